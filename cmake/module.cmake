@@ -1,0 +1,27 @@
+# The self-extracting module: a Windows GUI program linked without the C/C++ runtime.
+# Its entry point calls the main function and ends with ExitProcess.
+if(NOT WIN32)
+  return()
+endif()
+
+file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS app/*.cpp ui/*.cpp)
+file(GLOB MODULE_RESOURCES CONFIGURE_DEPENDS res/*.rc)
+add_executable(sfx_module WIN32
+  ${MODULE_SOURCES} ${CORE_SOURCES} ${OS_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
+target_include_directories(sfx_module PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CXX)
+target_compile_options(sfx_module PRIVATE
+  ${WARNINGS} ${CORE_FLAGS}
+  -Os -ffunction-sections -fdata-sections -fno-threadsafe-statics
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns
+  -fno-stack-protector -fno-ident)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set(MODULE_ENTRY _sfxEntry)
+else()
+  set(MODULE_ENTRY sfxEntry)
+endif()
+target_link_options(sfx_module PRIVATE
+  -nostdlib -Wl,--entry,${MODULE_ENTRY} -Wl,--subsystem,windows
+  -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,--no-insert-timestamp
+  -Wl,--build-id=none -s -Wl,-Map,${CMAKE_BINARY_DIR}/sfx.map)
+target_link_libraries(sfx_module PRIVATE kernel32 user32 gdi32 comctl32 shell32 advapi32 ole32 gcc)

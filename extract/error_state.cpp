@@ -1,0 +1,90 @@
+// Exit-code bookkeeping and the fatal stop.
+#include "extract/error_state.h"
+
+#include "base/format.h"
+#include "base/front_end.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "extract/disk_file.h"
+#include "os/os.h"
+
+ErrorState errorState = {0, true, false};
+
+void errorStateReset() {
+  errorState.code = EXIT_SUCCESS_CODE;
+  errorState.exitOnUserBreak = true;
+  errorState.noRetryPrompt = false;
+}
+
+int errorStateCode() { return errorState.code; }
+
+void setCode(int code) {
+  switch (code) {
+    case EXIT_WARNING:
+    case EXIT_USER_BREAK:
+      if (errorState.code == EXIT_SUCCESS_CODE) errorState.code = code;
+      break;
+    case EXIT_FATAL:
+      if (errorState.code == EXIT_SUCCESS_CODE || errorState.code == EXIT_WARNING) {
+        errorState.code = code;
+      }
+      break;
+    default:
+      errorState.code = code;
+      break;
+  }
+}
+
+void stop(int code) {
+  if (code == EXIT_USER_BREAK && !errorState.exitOnUserBreak) return;
+  setCode(code);
+  closeAllFiles();
+  fatalStop();
+  osExitProcess(code);
+}
+
+// Stops with a code without returning; user break is never passed here.
+[[noreturn]] static void stopFatal(int code) {
+  stop(code);
+  osExitProcess(code);
+}
+
+void reportOutOfMemory() {
+  logError("%s", loadText(MSG_OUT_OF_MEMORY));
+  stopFatal(EXIT_OUT_OF_MEMORY);
+}
+
+void reportCloseError() {
+  reportError(nullptr, loadText(MSG_CLOSE_ERROR));
+  stopFatal(EXIT_FATAL);
+}
+
+void reportReadError(const char* name) {
+  reportError(nullptr, loadText(MSG_READ_ERROR), name);
+  stopFatal(EXIT_FATAL);
+}
+
+void reportWriteError(const char* name) {
+  reportError(nullptr, loadText(MSG_WRITE_ERROR), name);
+  stopFatal(EXIT_WRITE_ERROR);
+}
+
+void reportSeekError() {
+  reportError(nullptr, loadText(MSG_SEEK_ERROR));
+  stopFatal(EXIT_FATAL);
+}
+
+void reportOpenError(const char* name) { reportError(nullptr, loadText(MSG_CANNOT_OPEN), name); }
+
+void reportCreateError(const char* name) { reportError(nullptr, loadText(MSG_CANNOT_CREATE), name); }
+
+bool askRetryAfterWriteError(const char* name) {
+  if (errorState.noRetryPrompt) return false;
+  const uint32_t savedError = osLastError();
+  // Room for the message and a full 1023-byte name.
+  char text[1280];
+  formatText(text, sizeof(text), loadText(MSG_WRITE_ERROR), name);
+  const bool retry = askRetryWrite(text);
+  osSetLastError(savedError);
+  return retry;
+}

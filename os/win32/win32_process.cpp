@@ -1,0 +1,30 @@
+// Win32 implementation of the platform layer's process, memory and error services.
+#include <windows.h>
+
+#include "os/os.h"
+
+void* osHeapAlloc(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void* osHeapRealloc(void* block, size_t size) { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
+void osHeapFree(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+
+uint32_t osTickCount() { return GetTickCount(); }
+
+void osExitProcess(int code) {
+  ExitProcess(UINT(code));
+  for (;;) {
+  }
+}
+
+uint32_t osLastError() { return GetLastError(); }
+void osSetLastError(uint32_t error) { SetLastError(error); }
+
+// Computed once: the NT family (platform id 2) has the wide file functions.
+bool osUseWideCalls() {
+  static int isNt = -1;
+  if (isNt < 0) {
+    OSVERSIONINFOA info;
+    info.dwOSVersionInfoSize = sizeof(info);
+    isNt = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT ? 1 : 0;
+  }
+  return isNt == 1;
+}

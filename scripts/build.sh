@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds every target: native (core, tul, tests), Windows x86_64 (module, core, tests for
+# wine64) and Windows i686 (the shipped module). Prints where the binaries are.
+# Usage: scripts/build.sh [native|win64|win32|all]   (default all)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+what="${1:-all}"
+jobs="$(nproc)"
+strict="${STRICT:-ON}"
+
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DSTRICT="$strict" "$@" >/dev/null
+  cmake --build "$root/build/$dir" -j "$jobs"
+}
+
+case "$what" in all|native) configure_and_build native ;; esac
+case "$what" in all|win64)
+  configure_and_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" ;;
+esac
+case "$what" in all|win32)
+  configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
+    -DTUL_MODULE_ONLY=ON ;;
+esac
+
+if [ "$what" = all ] || [ "$what" = win32 ]; then
+  size=$(stat -c %s "$root/build/win32/sfx.exe")
+  echo "module (i686, stripped): build/win32/sfx.exe, $size bytes ($(( (size + 1023) / 1024 )) KiB of the 100 KiB budget)"
+  echo "module imports: $(i686-w64-mingw32-objdump -p "$root/build/win32/sfx.exe" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')"
+fi
+if [ "$what" = all ]; then
+  echo "tul (Linux):        build/native/tul"
+  echo "module (x86_64):    build/win64/sfx.exe"
+  echo "tul (Windows):      build/win64/tul.exe"
+fi

@@ -1,0 +1,66 @@
+// The exit-code priority rule and the fatal stop.
+#include "extract/error_state.h"
+
+#include <gtest/gtest.h>
+
+#include "base/memory.h"
+#include "tests/stubs/recording_front_end.h"
+
+namespace {
+
+struct PriorityCase {
+  std::vector<int> codes;
+  int expected;
+};
+
+TEST(ErrorState, KeepsTheCodeThePriorityRuleSelects) {
+  const PriorityCase cases[] = {
+      {{1, 3, 1}, 3}, {{3, 2}, 3}, {{1, 2}, 2}, {{9, 3}, 3}, {{1, 255}, 1},
+      {{255, 1}, 255}, {{255, 2}, 255}, {{2, 1}, 2}, {{3, 9}, 9}, {{}, 0},
+  };
+  for (const PriorityCase& c : cases) {
+    errorStateReset();
+    for (int code : c.codes) setCode(code);
+    EXPECT_EQ(errorStateCode(), c.expected);
+  }
+}
+
+TEST(ErrorState, StopExitsWithItsOwnCodeNotTheRecordedOne) {
+  EXPECT_EXIT(
+      {
+        errorStateReset();
+        setCode(EXIT_CRC_ERROR);
+        stop(EXIT_FATAL);
+      },
+      ::testing::ExitedWithCode(EXIT_FATAL), "");
+}
+
+TEST(ErrorState, UserBreakIsIgnoredWhenExitOnUserBreakIsOff) {
+  errorStateReset();
+  errorState.exitOnUserBreak = false;
+  stop(EXIT_USER_BREAK);
+  EXPECT_EQ(errorStateCode(), 0);
+  errorStateReset();
+}
+
+TEST(ErrorState, OutOfMemoryEndsWithCodeEight) {
+  EXPECT_EXIT(
+      {
+        GrowArray<uint8_t> array;
+        arrayInit(&array);
+        memSetFailAfter(0);
+        arrayGrow(&array, 10);
+      },
+      ::testing::ExitedWithCode(EXIT_OUT_OF_MEMORY), "");
+}
+
+TEST(ErrorState, RetryQuestionIsSkippedWhenPromptsAreOff) {
+  resetFrontEnd();
+  errorStateReset();
+  errorState.noRetryPrompt = true;
+  EXPECT_FALSE(askRetryAfterWriteError("x"));
+  EXPECT_EQ(frontEnd().retryPrompts, 0);
+  errorStateReset();
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Recording implementation of the front-end calls for the unit tests.
+#include "tests/stubs/recording_front_end.h"
+
+#include <string.h>
+
+#include "base/format.h"
+#include "base/front_end.h"
+#include "base/messages.h"
+
+static RecordingFrontEnd recorder;
+
+RecordingFrontEnd& frontEnd() { return recorder; }
+void resetFrontEnd() { recorder = RecordingFrontEnd(); }
+
+std::string errorLines() {
+  std::string all;
+  for (const RecordedLine& line : recorder.lines) {
+    if (!line.isError) continue;
+    if (!all.empty()) all += "\n";
+    all += line.text;
+  }
+  return all;
+}
+
+bool hasLine(const std::string& text) {
+  for (const RecordedLine& line : recorder.lines) {
+    if (line.text == text) return true;
+  }
+  return false;
+}
+
+static void addLine(bool isError, const char* format, va_list arguments) {
+  char text[4096];
+  formatTextV(text, sizeof(text), format, arguments);
+  recorder.lines.push_back({isError, text});
+}
+
+const char* loadText(uint32_t id) { return defaultMessageText(id); }
+
+void reportError(const char*, const char* format, ...) {
+  if (recorder.cancel != 0 || format == nullptr || format[0] == 0) return;
+  va_list arguments;
+  va_start(arguments, format);
+  addLine(true, format, arguments);
+  va_end(arguments);
+  ++recorder.errorCount;
+}
+
+void logError(const char* format, ...) {
+  if (format == nullptr) {
+    ++recorder.errorCount;
+    return;
+  }
+  if (format[0] == 0) return;
+  va_list arguments;
+  va_start(arguments, format);
+  addLine(true, format, arguments);
+  va_end(arguments);
+  ++recorder.errorCount;
+}
+
+void logMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  addLine(false, format, arguments);
+  va_end(arguments);
+}
+
+bool reportFileStart(const char* name, bool skipping) {
+  char text[FORMAT_CAPACITY];
+  formatText(text, sizeof(text), loadText(skipping ? MSG_SKIPPING : MSG_EXTRACTING), name);
+  recorder.lines.push_back({false, text});
+  return recorder.cancel == 0;
+}
+
+void reportVolume(char kind, const char* volumeName) {
+  if (kind != 'X') return;
+  char text[FORMAT_CAPACITY];
+  formatText(text, sizeof(text), loadText(MSG_EXTRACTING_FROM), volumeName);
+  recorder.lines.push_back({false, text});
+}
+
+void reportProgress(int64_t, int64_t done, int64_t, int64_t) { recorder.lastProgressDone = done; }
+
+void pumpOneMessage() {}
+
+int cancelState() { return recorder.cancel; }
+
+void fatalStop() { ++recorder.fatalStops; }
+
+bool askRetryWrite(const char*) {
+  ++recorder.retryPrompts;
+  if (recorder.retryAnswers.empty()) return false;
+  const bool answer = recorder.retryAnswers.front();
+  recorder.retryAnswers.erase(recorder.retryAnswers.begin());
+  return answer;
+}
+
+bool askPassword(int, const char*, char* password, int capacity) {
+  ++recorder.passwordPrompts;
+  if (recorder.passwords.empty()) return false;
+  const std::string answer = recorder.passwords.front();
+  recorder.passwords.erase(recorder.passwords.begin());
+  if (answer.empty()) return false;
+  strncpy(password, answer.c_str(), size_t(capacity - 1));
+  password[capacity - 1] = 0;
+  return true;
+}
+
+char askReplace(const char*, int64_t, const TimeRecord*, char* newName) {
+  ++recorder.replacePrompts;
+  if (recorder.replaceAnswers.empty()) return 'Y';
+  const char answer = recorder.replaceAnswers.front();
+  recorder.replaceAnswers.erase(recorder.replaceAnswers.begin());
+  if (answer == 'R' && !recorder.renameNames.empty()) {
+    strncpy(newName, recorder.renameNames.front().c_str(), NAME_CAPACITY - 1);
+    newName[NAME_CAPACITY - 1] = 0;
+    recorder.renameNames.erase(recorder.renameNames.begin());
+  }
+  return answer;
+}
+
+bool askNextVolume(char*) { return false; }

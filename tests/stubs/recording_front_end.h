@@ -1,0 +1,35 @@
+// The tests' front end: records every logged line and answers prompts from a script, so a
+// test can assert which messages came and drive the questions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RecordedLine {
+  bool isError;
+  std::string text;
+};
+
+struct RecordingFrontEnd {
+  std::vector<RecordedLine> lines;
+  int errorCount = 0;
+  int cancel = 0;
+  // Scripted answers, taken from the front; when empty: replace 'Y', password none,
+  // next volume no, retry no.
+  std::vector<char> replaceAnswers;
+  std::vector<std::string> renameNames;  // new names for 'R' answers, in order
+  std::vector<std::string> passwords;
+  std::vector<bool> retryAnswers;
+  int passwordPrompts = 0;
+  int replacePrompts = 0;
+  int retryPrompts = 0;
+  int fatalStops = 0;
+  int64_t lastProgressDone = 0;
+};
+
+// The recorder all front-end calls go to; reset between tests.
+RecordingFrontEnd& frontEnd();
+void resetFrontEnd();
+// All error lines joined with newlines, for readable assertions.
+std::string errorLines();
+bool hasLine(const std::string& text);

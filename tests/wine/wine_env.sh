@@ -1,0 +1,16 @@
+# Environment shared by every wine64 run of the tests: a private prefix and home inside the
+# build tree, no debug noise, no menu entries, no browser engine, fixed locale and time zone.
+# Sourced by wine_session.sh and wine_run.sh; WINE_SESSION_DIR names the session folder.
+: "${WINE_SESSION_DIR:?WINE_SESSION_DIR must name the session folder}"
+export WINEPREFIX="$WINE_SESSION_DIR/prefix"
+export HOME="$WINE_SESSION_DIR/home"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;ieframe=d;mscoree=d;mshtml=d"
+export LC_ALL=C.UTF-8
+export TZ=UTC
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+if [ -f "$WINE_SESSION_DIR/display" ]; then
+  DISPLAY="$(cat "$WINE_SESSION_DIR/display")"
+  export DISPLAY
+fi

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Starts (start) or ends (stop) the wine session of a test run: an Xvfb display, the prefix
+# (created once and reused) and a persistent wineserver. Ends only what it started.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+mkdir -p "${WINE_SESSION_DIR:?}"
+# shellcheck source=wine_env.sh
+. "$here/wine_env.sh"
+
+start_display() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$WINE_SESSION_DIR/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$WINE_SESSION_DIR/xvfb.pid"
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { echo ":$n" >"$WINE_SESSION_DIR/display"; return 0; }
+      sleep 0.1
+    done
+    kill "$(cat "$WINE_SESSION_DIR/xvfb.pid")" 2>/dev/null || true
+  done
+  echo "wine_session: no free X display" >&2
+  return 1
+}
+
+case "${1:-}" in
+  start)
+    start_display
+    DISPLAY="$(cat "$WINE_SESSION_DIR/display")"
+    export DISPLAY
+    mkdir -p "$HOME"
+    if [ ! -f "$WINE_SESSION_DIR/prefix.ready" ]; then
+      "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null || true
+      [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wine_session: prefix creation failed" >&2; exit 1; }
+      touch "$WINE_SESSION_DIR/prefix.ready"
+    fi
+    # An already running server (left by wineboot) refuses -p; it stays until stop anyway.
+    setsid "$WINESERVER" -p >"$WINE_SESSION_DIR/wineserver.log" 2>&1 </dev/null || true
+    echo "wine session ready on $DISPLAY"
+    ;;
+  stop)
+    "$WINESERVER" -k >/dev/null 2>&1 </dev/null || true
+    if [ -f "$WINE_SESSION_DIR/xvfb.pid" ]; then
+      kill "$(cat "$WINE_SESSION_DIR/xvfb.pid")" 2>/dev/null || true
+      rm -f "$WINE_SESSION_DIR/xvfb.pid" "$WINE_SESSION_DIR/display"
+    fi
+    echo "wine session ended"
+    ;;
+  *)
+    echo "usage: wine_session.sh start|stop" >&2
+    exit 2
+    ;;
+esac
