@@ -36,6 +36,9 @@ case "${1:-}" in
     fi
     # An already running server (left by wineboot) refuses -p; it stays until stop anyway.
     setsid "$WINESERVER" -p >"$WINE_SESSION_DIR/wineserver.log" 2>&1 </dev/null || true
+    # Bring wine's own services up now, with output to a file: started later by a test, they
+    # would inherit CTest's output pipe and keep CTest waiting until the session ends.
+    "$WINE64" wineboot >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null || true
     echo "wine session ready on $DISPLAY"
     ;;
   stop)
