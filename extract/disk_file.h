@@ -1,5 +1,122 @@
-// DiskFile and the table of open files. (Placeholder until the file layer lands.)
+// DiskFile, the one wrapper through which the archive is read and every output file is
+// written, and the process-wide table of open files that lets a fatal stop close and delete
+// half-written outputs. Failures of a file whose reportErrors is on end the program through
+// the error state; see each operation.
 #pragma once
 
-// Closes every registered file; files created for writing are deleted unless kept.
+#include "base/time_record.h"
+#include "base/types.h"
+#include "os/os.h"
+
+// Seek origins.
+const int SEEK_FROM_START = 0;
+const int SEEK_FROM_CURRENT = 1;
+const int SEEK_FROM_END = 2;
+
+// Size of the open-files table; files opened beyond it work but are not closed by
+// closeAllFiles.
+const int OPEN_FILES_CAPACITY = 256;
+
+// An open file (or none) with its narrow and wide name. The destructor is the only virtual
+// operation; ArchiveReader derives from it. Objects are registered by address in the
+// open-files table while open, so they are neither copied nor moved.
+class DiskFile {
+ public:
+  // Closed: invalid handle, deleteAllowed and reportErrors on, names empty.
+  DiskFile();
+  // Closes an open file; one made by create and still open is closed and deleted.
+  virtual ~DiskFile();
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+
+  // Opens an existing file for reading (and writing with forUpdate); shareWrite lets other
+  // writers in. wideName may be null or empty; when name is null it is made from wideName.
+  // Clears createdForWriting either way. On failure returns false, reports nothing and
+  // keeps the previous handle and names.
+  bool open(const char* name, const WideChar* wideName, bool forUpdate, bool shareWrite);
+  // open for reading without write sharing; on failure logs "Cannot open %s" (no exit
+  // code: the caller decides) and returns false.
+  bool openOrReport(const char* name, const WideChar* wideName);
+  // Creates or truncates a file for reading and writing (shared for reading only). Sets
+  // createdForWriting and stores handle and names even when the creation fails.
+  bool create(const char* name, const WideChar* wideName);
+  // create; on failure records exit code 9, logs "Cannot create %s" and returns false.
+  bool createOrReport(const char* name, const WideChar* wideName);
+  // Closes the file (true when none is open) and counts the call in closeCount. A failed
+  // close with reportErrors on ends the program with code 2.
+  bool close();
+  // Closes the file if open; then, when deleteAllowed, deletes it by its stored names and
+  // returns the deletion's success; else returns false.
+  bool closeAndDelete();
+
+  // Bytes read (0 at the end). A failure ends the program with code 2 ("Read error in the
+  // file %s") when reportErrors is on; else -1.
+  int32_t read(void* buffer, int32_t count);
+  // Bytes read, or -1 on failure; never reports. A failed large read from a console or
+  // pipe is tried once more with a smaller request.
+  int32_t readRaw(void* buffer, int32_t count);
+  // One byte; 0 when nothing could be read.
+  uint8_t readByte();
+  // Writes all of buffer or ends the program (code 5) after offering a retry; with
+  // reportErrors off a failure returns silently.
+  void write(const void* buffer, int32_t count);
+
+  // Moves the file pointer (origin SEEK_FROM_*); a failure with reportErrors on ends the
+  // program with code 2.
+  void seek(int64_t offset, int origin);
+  // The same without any report; true when no file is open.
+  bool seekRaw(int64_t offset, int origin);
+  // Current position; a failure ends the program (reportErrors on) or gives -1.
+  int64_t tell();
+  // Size of the file; the position is kept.
+  int64_t length();
+  // Ends the file at the current position.
+  bool truncate();
+  // Preallocates size bytes and goes back to the start; does nothing when the size cannot
+  // be reached.
+  void setLength(int64_t size);
+  // Sets the times given (non-null with a year); absent ones stay as they are.
+  void setTimes(const TimeRecord* mtime, const TimeRecord* ctime, const TimeRecord* atime);
+  // Sets the attributes by the stored names; for use after close.
+  bool setAttributes(uint32_t attributes);
+  // True when the open file is a console or a pipe; false when none is open.
+  bool isDevice() const;
+  bool isOpen() const { return handle != OS_INVALID_HANDLE; }
+
+  OsHandle handle;
+  // Set by create (even a failed one), cleared by open: an open file with it set is
+  // deleted on destruction and by closeAllFiles.
+  bool createdForWriting;
+  // When false, closeAndDelete only closes (kept damaged outputs).
+  bool deleteAllowed;
+  // Whether failures are reported and end the program; only closeAllFiles clears it.
+  bool reportErrors;
+  // The name shown in every message about the file.
+  char name[NAME_CAPACITY];
+  // Empty when the file was opened by narrow name only.
+  WideChar wideName[NAME_CAPACITY];
+  // Counts every close call, so a position guard can tell the file was reopened.
+  uint32_t closeCount;
+
+ private:
+  void storeNames(const char* newName, const WideChar* newWideName);
+};
+
+// Keeps a file's position across a piece of work: end seeks back to the position saved by
+// begin, unless the file was closed (or closed and reopened) in between.
+struct FilePositionGuard {
+  DiskFile* file;
+  int64_t position;
+  uint32_t closeCount;
+
+  void begin(DiskFile* guarded);
+  void end();
+};
+
+// The registered open files (null slots are free) and the depth of closeAllFiles.
+extern DiskFile* openFiles[OPEN_FILES_CAPACITY];
+extern int closingAll;
+
+// Closes every registered file with its reporting switched off; files created for writing
+// are deleted unless their deleteAllowed is off. Called by stop before the process ends.
 void closeAllFiles();
