@@ -1,0 +1,33 @@
+// Canonical Huffman decode tables for the LZ decoder: built from a list of code lengths,
+// decoded from a 16-bit look-ahead window of the bit stream.
+#pragma once
+
+#include "base/types.h"
+
+// Longest code; lengths are 0 (symbol absent) to this.
+const uint32_t HUFF_MAX_LENGTH = 15;
+// The largest alphabet (the main code).
+const uint32_t HUFF_MAX_SYMBOLS = 299;
+
+// Codes of one length are consecutive and ordered by symbol number, so a table needs only
+// the upper bound of each length and where that length's symbols start.
+struct HuffTable {
+  // Size of the alphabet; decoded indexes at or past it give symbol 0.
+  uint32_t symbolCount;
+  // limit[L]: left-aligned 16-bit upper bound (exclusive) of the codes of length L, at most
+  // 0xFFFF; limit[0] is 0.
+  uint32_t limit[HUFF_MAX_LENGTH + 1];
+  // firstIndex[L]: index in symbols of the first symbol of length L.
+  uint32_t firstIndex[HUFF_MAX_LENGTH + 1];
+  // Symbols sorted by code length, then by number; unused entries are 0.
+  uint16_t symbols[HUFF_MAX_SYMBOLS];
+};
+
+// Builds table from count (<= HUFF_MAX_SYMBOLS) code lengths, each 0..HUFF_MAX_LENGTH. Any
+// set of lengths gives a usable table: an over- or under-full code decodes to some symbol
+// of the alphabet, never outside it.
+void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count);
+
+// Decodes the symbol whose code starts at the top of bits16 (the next 16 bits of the
+// stream, first bit in bit 15). *length gets the number of bits the code takes.
+uint32_t decodeHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length);
