@@ -1,0 +1,14 @@
+// The standard reflected CRC-32 (polynomial 0xEDB88320) of the archive format, the packed
+// data, filter code and the message catalog. The register is not inverted here: callers
+// start from CRC32_START and complement the end result when they want the usual CRC value.
+#pragma once
+
+#include "base/types.h"
+
+const uint32_t CRC32_START = 0xFFFFFFFF;
+
+// Fills the table; refilling gives the same values. crcUpdate calls it on first use.
+void crcInit();
+// Runs the register over length bytes of data and returns it. Consecutive pieces give the
+// same result as one call over the whole.
+uint32_t crcUpdate(uint32_t crc, const void* data, size_t length);
