@@ -23,7 +23,9 @@ else()
 endif()
 
 file(GLOB STUB_SOURCES CONFIGURE_DEPENDS tests/stubs/*.cpp)
-add_library(test_stubs STATIC ${STUB_SOURCES})
+# An object library: its front-end functions are called from the core libraries linked
+# after it, so its objects must always be part of the link.
+add_library(test_stubs OBJECT ${STUB_SOURCES})
 target_link_libraries(test_stubs PUBLIC tulpack)
 target_include_directories(test_stubs PUBLIC ${CMAKE_SOURCE_DIR})
 

@@ -67,6 +67,9 @@ bool osCloseHandle(OsHandle handle);
 int32_t osReadFile(OsHandle handle, void* buffer, int32_t count);
 // Writes count bytes in one request; *written gets what the system accepted.
 bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* written);
+// Test hook: the next osWriteFile writes at most `bytes` bytes and then fails with
+// OS_ERROR_DISK_FULL, as a disk that fills up mid-write does (negative: no failure).
+void osFailNextWriteAfter(int32_t bytes);
 // origin: 0 start, 1 current position, 2 end. *newPosition (may be null) gets the result.
 bool osSeekFile(OsHandle handle, int64_t offset, int origin, int64_t* newPosition);
 // Ends the file at the current position.
@@ -86,6 +89,8 @@ bool osSetFileTimesByName(const char* name, const uint64_t* creation, const uint
 // OS_INVALID_ATTRIBUTES when the name does not exist.
 uint32_t osGetAttributes(const char* name, const WideChar* wideName);
 bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attributes);
+// The modification time (FILETIME scale, UTC) of a file or folder; false when it does not exist.
+bool osFileTimeOf(const char* name, const WideChar* wideName, uint64_t* modification);
 bool osDeleteFile(const char* name, const WideChar* wideName);
 // Creates one folder; fails with OS_ERROR_ALREADY_EXISTS when the name exists and with
 // OS_ERROR_PATH_NOT_FOUND when the parent is missing.
@@ -95,6 +100,8 @@ bool osMoveFile(const char* from, const char* to);
 // Looks an existing name up and gives its long and its automatic short (8.3) name; the
 // short name is empty where the system has none (always on POSIX). False when absent.
 bool osFindNames(const char* name, char* longName, char* shortName, int capacity);
+// The last-write time of an existing file or folder (FILETIME scale, UTC).
+bool osGetModificationTime(const char* name, const WideChar* wideName, uint64_t* fileTime);
 // Absolute form of a path; false on failure.
 bool osFullPathName(const char* name, char* out, int capacity);
 

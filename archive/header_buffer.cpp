@@ -1,0 +1,62 @@
+// Loading and parsing block header bytes.
+#include "archive/header_buffer.h"
+
+#include "base/crc32.h"
+#include "base/strings.h"
+#include "extract/disk_file.h"
+
+// The check value skips the two bytes of the stored check itself.
+const uint32_t CHECKED_FROM = 2;
+
+void HeaderBuffer::init(DiskFile* source) {
+  byteBufferInit(&bytes);
+  loaded = 0;
+  pos = 0;
+  file = source;
+}
+
+void HeaderBuffer::destroy() { byteBufferClear(&bytes); }
+
+uint32_t HeaderBuffer::load(uint32_t count) {
+  const uint32_t start = bytes.size;
+  byteBufferGrow(&bytes, count);
+  const int32_t got = file->read(bytes.data + start, int32_t(count));
+  const uint32_t arrived = got > 0 ? uint32_t(got) : 0;
+  byteBufferSetSize(&bytes, start + arrived);
+  loaded += arrived;
+  return arrived;
+}
+
+uint8_t HeaderBuffer::readU8() {
+  if (pos + 1 > loaded) return 0;
+  return bytes.data[pos++];
+}
+
+uint16_t HeaderBuffer::readU16() {
+  if (pos + 2 > loaded) return 0;
+  const uint8_t* const p = bytes.data + pos;
+  pos += 2;
+  return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t HeaderBuffer::readU32() {
+  if (pos + 4 > loaded) return 0;
+  const uint8_t* const p = bytes.data + pos;
+  pos += 4;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void HeaderBuffer::readBytes(uint8_t* out, uint32_t count) {
+  if (uint64_t(pos) + count > loaded) {
+    memFill(out, 0, count);
+    return;
+  }
+  memCopy(out, bytes.data + pos, count);
+  pos += count;
+}
+
+uint16_t HeaderBuffer::checkValue(uint32_t size) const {
+  if (size > loaded) size = loaded;
+  if (size <= CHECKED_FROM) return 0;
+  return uint16_t(~crcUpdate(0xFFFFFFFF, bytes.data + CHECKED_FROM, size - CHECKED_FROM));
+}

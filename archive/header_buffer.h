@@ -1,0 +1,28 @@
+// HeaderBuffer: the bytes of one block header as loaded from the archive, and the bounded
+// field reads the parser takes from them. A read that does not fit the loaded bytes gives
+// zero and does not move, so a short or lying header never reads outside the buffer.
+#pragma once
+
+#include "base/types.h"
+#include "extract/byte_buffer.h"
+
+class DiskFile;
+
+struct HeaderBuffer {
+  ByteBuffer bytes;  // as read from the file (decrypted when the headers are encrypted)
+  uint32_t loaded;  // logical header bytes loaded
+  uint32_t pos;  // parse position
+  DiskFile* file;
+
+  void init(DiskFile* source);
+  void destroy();
+  // Reads count more header bytes from the file; returns how many arrived.
+  uint32_t load(uint32_t count);
+  uint8_t readU8();
+  uint16_t readU16();
+  uint32_t readU32();
+  // Copies count bytes to out; a run that does not fit is zero-filled.
+  void readBytes(uint8_t* out, uint32_t count);
+  // Check value of the header: low 16 bits of the CRC-32 of bytes 2 .. size-1.
+  uint16_t checkValue(uint32_t size) const;
+};

@@ -1,0 +1,39 @@
+// The extraction loop: turns the blocks of each archive of a run into files and folders
+// under the destination, asking about existing files and missing passwords through the
+// front end and recording every problem in the error state.
+#pragma once
+
+#include "base/types.h"
+#include "extract/extract_options.h"
+#include "extract/packed_stream.h"
+
+class ArchiveReader;
+struct LzDecoder;
+
+struct ExtractSession {
+  PackedStream stream;  // the data pump used for every file of the run
+  LzDecoder* decoder;  // one decoder for the run, so solid files continue its state
+  int32_t filesDone;  // folders handled and files extracted or tested
+  int32_t matchedCount;  // selected file blocks in the current archive
+  bool onlyExactMatches;  // every selection in this archive named the entry exactly
+  char archiveName[NAME_CAPACITY];
+  WideChar archiveWideName[NAME_CAPACITY];
+  char password[PASSWORD_CAPACITY];  // for file data; wiped when the session ends
+  bool lastFileExtracted;  // service blocks that follow apply to this output
+  char outputName[NAME_CAPACITY];
+  WideChar outputWideName[NAME_CAPACITY];  // empty unless the entry has a Unicode name
+  bool quietNoFiles;  // a refused password already explained the empty run
+  bool avSeen;  // the next file block ends the archive
+};
+
+// Prepares the stream and the decoder; the password starts empty.
+void createSession(ExtractSession* session);
+// Processes every archive of options->archives in order; records the no-files warning.
+void run(ExtractSession* session, ExtractOptions* options);
+// Frees the decoder and wipes the password.
+void destroySession(ExtractSession* session);
+
+// One archive and its volumes.
+bool processArchive(ExtractSession* session, ExtractOptions* options);
+// One block read by the reader (headerSize from readHeader); false ends the archive.
+bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, int32_t headerSize);
