@@ -1,0 +1,143 @@
+// The archive writer of tul: the marker, the main block, an optional comment block, one
+// block per file or folder with its data, and the end block, optionally behind a
+// self-extracting module. File data is streamed in fixed-size pieces: each file header is
+// written with placeholder sizes and CRC first and patched once the data is through, so
+// memory use does not grow with the size of a file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "archive/block_records.h"
+#include "base/time_record.h"
+
+// One entry to store.
+struct WriterEntry {
+  // Path inside the archive: relative, '\' between folders, no "." or ".." elements.
+  std::u16string name;
+  bool isDirectory = false;
+  uint32_t attributes = 0;  // Windows attribute bits
+  uint8_t hostOs = HOST_WIN32;
+  // Local times; a year of 0 means absent. The modification time should be present.
+  TimeRecord mtime{};
+  TimeRecord ctime{};
+  TimeRecord atime{};
+  // The size the file is expected to have. It decides before the data is read whether the
+  // header carries 64-bit sizes, because the header is written before its sizes are known.
+  uint64_t expectedSize = 0;
+};
+
+struct WriterSettings {
+  // Called after every piece of data with the number of input bytes just consumed; false
+  // cancels the archive (the current call then fails with error() "cancelled").
+  std::function<bool(uint64_t)> onProgress;
+};
+
+// Every field of a file or service block header, with the joined 64-bit sizes.
+struct FileBlockFields {
+  uint8_t headType = FILE_BLOCK;
+  uint16_t flags = 0;  // FILE_LARGE is added when either size needs it or large is set
+  bool large = false;
+  uint64_t packSize = 0;
+  uint64_t unpSize = 0;
+  uint8_t hostOs = HOST_WIN32;
+  uint32_t fileCrc = 0;
+  uint32_t fileTime = 0;
+  uint8_t unpVer = STORED_UNPACK_VERSION;
+  uint8_t method = METHOD_STORE;
+  uint32_t attributes = 0;
+  std::vector<uint8_t> name;  // the name field as stored
+  std::vector<uint8_t> extendedTime;  // with FILE_EXT_TIME in flags, the bytes after the name
+};
+
+// ---- Pure encoders (used by the writer, open to tests) ----------------------------------
+
+// The low 16 bits of the CRC-32 of header bytes 2 to size - 1, as headCrc holds it.
+uint16_t headerCheck(const uint8_t* header, size_t size);
+// A complete file or service block header with its headCrc filled in. Empty when the header
+// would exceed the 16-bit headSize.
+std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields);
+// The marker followed by the main block (13 bytes) with the given flags.
+std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags);
+// The 7-byte end block without optional fields.
+std::vector<uint8_t> buildEndBlock();
+
+// Whether a name may be stored: non-empty, relative (no leading separator, no drive
+// letter), every element non-empty and neither "." nor "..", no '/' (the separator is '\'),
+// no zero unit and at most MAX_STORED_NAME_UNITS units.
+bool isSafeArchiveName(const std::u16string& name);
+// Longest stored name: the reader decodes at most this many units of a UTF-8 name.
+const size_t MAX_STORED_NAME_UNITS = 1022;
+
+// UTF-16 to UTF-8. A surrogate without its partner is encoded on its own (three bytes), so
+// that the reader's decoder, which passes encoded surrogates through, gives it back.
+std::string utf16ToUtf8(const std::u16string& text);
+// The 8-bit form of a name in the OEM code page: UTF-16 to the ANSI code page to OEM.
+// Characters the code pages lack become '?'. Empty when the name does not convert.
+std::string oemNameOf(const std::u16string& name);
+// The compact Unicode encoding of wide against the 8-bit name oem (the bytes that follow the
+// zero after the 8-bit name in the name field).
+std::vector<uint8_t> encodeCompactName(const std::u16string& wide, const std::string& oem);
+// The name field for an entry and whether it needs FILE_UNICODE_NAME: plain ASCII names are
+// stored as they are; other names as UTF-8 or as 8-bit name, zero and compact encoding,
+// whichever is shorter (UTF-8 on a tie). The compact form is considered only when oem is
+// non-empty and at most 1023 bytes.
+std::vector<uint8_t> encodeNameField(const std::u16string& name, const std::string& oem,
+                                     bool* isUnicode);
+// The extended time field for a modification, creation and access time (absent ones are
+// left out; the archiving time is never written) and, in *dosTime, the DOS form of the
+// modification time for the fixed part. Times outside the DOS range 1980-2107 are clamped.
+std::vector<uint8_t> encodeExtendedTime(const TimeRecord& mtime, const TimeRecord& ctime,
+                                        const TimeRecord& atime, uint32_t* dosTime);
+
+// ---- The writer -----------------------------------------------------------------------------
+
+class ArchiveWriter {
+ public:
+  // Writes to out, which must be seekable for the data headers to be patched. Nothing is
+  // written before the first call.
+  ArchiveWriter(std::ostream& out, WriterSettings settings);
+
+  // Copies a self-extracting module before the archive. Refused when the module is larger
+  // than the reader searches for the marker, or contains the marker itself (the reader
+  // would stop there). Call before begin().
+  bool writeModule(std::istream& module);
+  // The marker and the main block.
+  bool begin();
+  // The archive comment: a "CMT" service block with 8-bit text. Call after begin() and
+  // before the first entry.
+  bool writeComment(const std::string& text);
+  // A file (data non-null: its bytes up to the end of the stream) or a folder (data null).
+  bool addEntry(const WriterEntry& entry, std::istream* data);
+  // The end block. The output is complete after this; flushing it is the caller's job.
+  bool finish();
+
+  // Why the last call failed. After a failure the archive is unusable and every further
+  // call fails.
+  const std::string& error() const { return lastError; }
+  // Bytes written since the writer was created.
+  uint64_t bytesWritten() const { return position; }
+
+ private:
+  bool fail(const std::string& message);
+  bool writeBytes(const void* data, size_t size);
+  bool patchHeader(std::streampos headerPosition, const std::vector<uint8_t>& header);
+  bool copyStored(std::istream& data, const std::string& displayName, uint64_t* size,
+                  uint32_t* crc);
+
+  std::ostream& out;
+  WriterSettings settings;
+  std::string lastError;
+  uint64_t position = 0;
+  bool started = false;
+  bool failed = false;
+  bool hasEntries = false;
+};
+
+// Largest module the reader finds an archive behind: it searches one buffer of this size
+// that starts 7 bytes into the file.
+const uint64_t MAX_MODULE_SIZE = MARKER_SEARCH_READ;
