@@ -1,0 +1,256 @@
+// The reader against hand-built archives: marker search, block parsing, check values,
+// names, times and the damaged cases with their messages and exit codes.
+#include "archive/archive_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "base/char_sets.h"
+#include "extract/error_state.h"
+#include "tests/stubs/block_builder.h"
+#include "tests/stubs/recording_front_end.h"
+
+namespace {
+
+const char kArchive[] = "reader_test.tul";
+
+struct ReaderTest : ::testing::Test {
+  void SetUp() override {
+    resetFrontEnd();
+    errorStateReset();
+  }
+  void TearDown() override { remove(kArchive); }
+
+  // Writes the bytes and opens them; checkArchive's result is returned.
+  bool open(ArchiveReader* reader, const Bytes& bytes, bool tolerate = false) {
+    EXPECT_TRUE(writeFileBytes(kArchive, bytes));
+    EXPECT_TRUE(reader->openFile(kArchive, nullptr));
+    return reader->checkArchive(tolerate);
+  }
+};
+
+FileBlock storedFile(const std::string& name, const std::string& data) {
+  FileBlock block;
+  block.name = name;
+  block.data = data;
+  return block;
+}
+
+TEST_F(ReaderTest, ReadsAPlainArchiveBlockByBlock) {
+  ArchiveReader reader;
+  ASSERT_TRUE(open(&reader, archiveOf({fileBlock(storedFile("dir/a.txt", "hello"))})));
+  EXPECT_EQ(reader.archiveStart, 0u);
+  ASSERT_GT(reader.readHeader(), 0);
+  EXPECT_EQ(reader.lastBlockType, FILE_BLOCK);
+  EXPECT_STREQ(reader.fileHeader.name, "dir\\a.txt");  // separators normalised
+  EXPECT_EQ(reader.fileHeader.packSize, 5);
+  EXPECT_EQ(reader.fileHeader.unpSize, 5);
+  EXPECT_EQ(reader.fileHeader.fileCrc, crc32Of("hello"));
+  EXPECT_EQ(reader.fileHeader.mtime.year, 2025u);
+  EXPECT_EQ(reader.dataStart(), 7 + 13 + 32 + 9);
+  reader.seekToNextBlock();
+  ASSERT_GT(reader.readHeader(), 0);
+  EXPECT_EQ(reader.lastBlockType, END_BLOCK);
+  reader.seekToNextBlock();
+  EXPECT_EQ(reader.readHeader(), 0);  // a clean end of file is silent
+  EXPECT_TRUE(frontEnd().lines.empty());
+  EXPECT_EQ(errorStateCode(), 0);
+}
+
+TEST_F(ReaderTest, FindsTheMarkerBehindAModuleOnlyFromOffsetSeven) {
+  struct Case {
+    size_t prefix;
+    bool found;
+  };
+  for (const Case& c : {Case{7, true}, Case{100, true}, Case{524272, true}, Case{3, false}, Case{1, false}}) {
+    Bytes bytes(c.prefix, 'M');
+    const Bytes archive = archiveOf({});
+    bytes.insert(bytes.end(), archive.begin(), archive.end());
+    ArchiveReader reader;
+    EXPECT_EQ(open(&reader, bytes), c.found) << c.prefix;
+    if (c.found) EXPECT_EQ(reader.archiveStart, c.prefix);
+  }
+}
+
+TEST_F(ReaderTest, AMarkerBeyondTheSearchWindowIsNotFound) {
+  Bytes bytes(524273, 'M');  // the marker would end one byte past the bytes searched
+  const Bytes archive = archiveOf({});
+  bytes.insert(bytes.end(), archive.begin(), archive.end());
+  ArchiveReader reader;
+  EXPECT_FALSE(open(&reader, bytes));
+}
+
+TEST_F(ReaderTest, MainBlockWithEmbeddedOldCommentIsCheckedOverItsFirst13Bytes) {
+  Bytes main;
+  putU16(&main, 0);
+  putU8(&main, 0x73);
+  putU16(&main, 0x0002);  // old comment embedded
+  putU16(&main, 26);
+  putU16(&main, 0);
+  putU32(&main, 0);
+  sealHeader(&main, 13);
+  Bytes oldComment;  // 13 bytes whose content is not interpreted
+  putU16(&oldComment, 0x1234);
+  putU8(&oldComment, 0x75);
+  putU16(&oldComment, 0);
+  putU16(&oldComment, 13);
+  oldComment.resize(13, 0xAA);
+  Bytes bytes = markerBytes();
+  bytes.insert(bytes.end(), main.begin(), main.end());
+  bytes.insert(bytes.end(), oldComment.begin(), oldComment.end());
+  const Bytes end = endBlock();
+  bytes.insert(bytes.end(), end.begin(), end.end());
+  ArchiveReader reader;
+  ASSERT_TRUE(open(&reader, bytes));
+  EXPECT_TRUE(reader.hasComment);
+  ASSERT_GT(reader.readHeader(), 0);
+  EXPECT_EQ(reader.lastBlockType, END_BLOCK);
+  EXPECT_EQ(reader.curBlockPos, 7 + 26);
+}
+
+TEST_F(ReaderTest, DamagedMainBlockIsReportedAndRefusedUnlessTolerated) {
+  Bytes bytes = archiveOf({});
+  bytes[7] ^= 0x55;  // the main block's check value
+  ArchiveReader strict;
+  EXPECT_FALSE(open(&strict, bytes));
+  EXPECT_EQ(errorLines(), "The archive header is corrupt");
+  ArchiveReader tolerant;
+  EXPECT_TRUE(open(&tolerant, bytes, true));
+}
+
+TEST_F(ReaderTest, DamagedHeadersGiveTheirMessagesAndCodes) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+    int code;
+    bool blockReturned;
+  };
+  Bytes shortHeader;
+  putU16(&shortHeader, 0);
+  putU8(&shortHeader, 0x74);
+  putU16(&shortHeader, 0);
+  putU16(&shortHeader, 5);  // shorter than the common header
+  FileBlock badCrc = storedFile("bad.txt", "x");
+  badCrc.breakCrc = true;
+  FileBlock badService = storedFile("CMT", "");
+  badService.type = 0x7A;
+  badService.breakCrc = true;
+  FileBlock backwards = storedFile("b.txt", "");
+  backwards.flags |= 0x0100;  // FILE_LARGE: high sizes follow the fixed part
+  backwards.extra = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};  // packed size now negative
+  backwards.name.clear();
+  Bytes truncated = archiveOf({fileBlock(storedFile("t.txt", std::string(100, 'x')))});
+  truncated.resize(truncated.size() - 60);
+  const Case cases[] = {
+      {"short header", archiveOf({shortHeader}), "The file \"???\" header is corrupt", EXIT_CRC_ERROR, false},
+      {"file check value", archiveOf({fileBlock(badCrc)}), "The file \"bad.txt\" header is corrupt", EXIT_WARNING,
+       true},
+      {"service check value", archiveOf({fileBlock(badService)}), "The file \"CMT- ???\" header is corrupt",
+       EXIT_WARNING, true},
+      {"no forward progress", archiveOf({fileBlock(backwards)}), "The file \"???\" header is corrupt", EXIT_CRC_ERROR,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetFrontEnd();
+    errorStateReset();
+    ArchiveReader reader;
+    ASSERT_TRUE(open(&reader, c.bytes));
+    EXPECT_EQ(reader.readHeader() > 0, c.blockReturned);
+    EXPECT_EQ(errorLines(), c.message);  // reported once, although the comment scan read it too
+    EXPECT_EQ(errorStateCode(), c.code);
+    EXPECT_TRUE(reader.brokenHeader);
+  }
+  resetFrontEnd();
+  errorStateReset();
+  ArchiveReader reader;
+  ASSERT_TRUE(open(&reader, truncated));
+  ASSERT_GT(reader.readHeader(), 0);
+  reader.seekToNextBlock();
+  EXPECT_EQ(reader.readHeader(), 0);
+  EXPECT_EQ(errorLines(), "Unexpected end of archive");
+  EXPECT_EQ(errorStateCode(), EXIT_WARNING);
+}
+
+TEST_F(ReaderTest, UnknownSizeAndUnknownBlockTypes) {
+  FileBlock unknownSize = storedFile("u.bin", "");
+  unknownSize.unpSize = 0xFFFFFFFF;
+  Bytes unknownType;  // type 0x77 with a data area announced by HAS_DATA_SIZE
+  putU16(&unknownType, 0);
+  putU8(&unknownType, 0x77);
+  putU16(&unknownType, 0x8000);
+  putU16(&unknownType, 11);
+  putU32(&unknownType, 3);
+  sealHeader(&unknownType);
+  putBytes(&unknownType, "zzz");
+  ArchiveReader reader;
+  ASSERT_TRUE(open(&reader, archiveOf({unknownType, fileBlock(unknownSize)})));
+  EXPECT_GT(reader.findBlock(FILE_BLOCK), 0);  // steps over the unknown block and its data
+  EXPECT_EQ(reader.fileHeader.unpSize, int64_t(0x7FFFFFFF00000000));
+  reader.seekToNextBlock();
+  EXPECT_EQ(reader.findBlock(FILE_BLOCK), 0);  // stops at the end block
+  EXPECT_EQ(reader.lastBlockType, END_BLOCK);
+}
+
+TEST_F(ReaderTest, DecodesBothUnicodeNameForms) {
+  struct Case {
+    const char* what;
+    std::string field;
+    std::vector<WideChar> expected;
+  };
+  const std::string compactAbc = std::string("abc") + '\0' + "\x04\xC0\x01";  // one run of three copied units
+  // High byte 0x04 shared; flags 01 00 10 ..: a shared-high unit, a low-byte unit, a full unit.
+  const std::string compactMixed = std::string("x") + '\0' + "\x04\x48\x16\x41\x3B\x26";
+  const Case cases[] = {
+      {"compact run", compactAbc, {'a', 'b', 'c'}},
+      {"compact units", compactMixed, {0x0416, 0x0041, 0x263B}},
+      {"utf-8", "\xD0\x96/\xE2\x82\xAC", {0x0416, '\\', 0x20AC}},
+      {"utf-8 cut at a malformed byte", "ab\xC3(c", {'a', 'b'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileBlock block = storedFile(c.field, "");
+    block.flags |= 0x0200;
+    ArchiveReader reader;
+    ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
+    ASSERT_GT(reader.readHeader(), 0);
+    std::vector<WideChar> wide;
+    for (const WideChar* p = reader.fileHeader.wideName; *p != 0; ++p) wide.push_back(*p);
+    EXPECT_EQ(wide, c.expected);
+    EXPECT_NE(reader.fileHeader.block.flags & FILE_UNICODE_NAME, 0);
+  }
+}
+
+TEST_F(ReaderTest, DecodesExtendedTimes) {
+  FileBlock block = storedFile("t", "");
+  block.flags |= 0x1000;
+  block.fileTime = 0x5A8C4B22;  // 2025-04-12 09:25:04
+  putU16(&block.extra, 0x8C00 | 0x0009);  // mtime plain; ctime +1 s; atime absent; archive time 1 byte
+  putU32(&block.extra, 0x5A8C4B22);  // creation DOS time
+  putU32(&block.extra, 0x5A8C4B22);  // archiving DOS time
+  putU8(&block.extra, 0x80);  // archiving time fraction byte
+  ArchiveReader reader;
+  ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
+  ASSERT_GT(reader.readHeader(), 0);
+  const FileHeader& h = reader.fileHeader;
+  EXPECT_EQ(h.mtime.second, 4u);
+  EXPECT_EQ(h.mtime.fraction, 0u);
+  EXPECT_EQ(h.ctime.second, 5u);
+  EXPECT_EQ(h.atime.year, 0u);
+  EXPECT_EQ(h.arctime.fraction, 0x800000u);
+  EXPECT_EQ(errorStateCode(), 0);
+}
+
+TEST_F(ReaderTest, OnlyACommentBeforeTheFirstFileCounts) {
+  FileBlock comment = storedFile("CMT", "text");
+  comment.type = 0x7A;
+  ArchiveReader before;
+  ASSERT_TRUE(open(&before, archiveOf({fileBlock(comment), fileBlock(storedFile("a", "1"))})));
+  EXPECT_TRUE(before.hasComment);
+  ArchiveReader after;
+  ASSERT_TRUE(open(&after, archiveOf({fileBlock(storedFile("a", "1")), fileBlock(comment)})));
+  EXPECT_FALSE(after.hasComment);
+  EXPECT_GT(after.findService("CMT"), 0);  // still found by name
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The extraction loop end to end over hand-built archives: what is written where, what is
+// refused, and which messages and exit codes result.
+#include "extract/extract_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "extract/error_state.h"
+#include "extract/file_services.h"
+#include "tests/stubs/block_builder.h"
+#include "tests/stubs/recording_front_end.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kArchive[] = "extract_test.tul";
+const char kDestination[] = "extract_out";
+
+FileBlock stored(const std::string& name, const std::string& data) {
+  FileBlock block;
+  block.name = name;
+  block.data = data;
+  return block;
+}
+
+FileBlock folder(const std::string& name) {
+  FileBlock block;
+  block.name = name;
+  block.flags |= 0x00E0;
+  block.attributes = 0x10;
+  return block;
+}
+
+struct ExtractTest : ::testing::Test {
+  ExtractOptions options;
+
+  void SetUp() override {
+    resetFrontEnd();
+    errorStateReset();
+    fs::remove_all(kDestination);
+    fs::create_directory(kDestination);
+    initExtractOptions(&options);
+    options.masks.add("*", nullptr);
+    options.archives.add(kArchive, nullptr);
+    std::string prefix = std::string(kDestination) + "\\";
+    snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s", prefix.c_str());
+  }
+  void TearDown() override {
+    destroyExtractOptions(&options);
+    fs::remove_all(kDestination);
+    remove(kArchive);
+  }
+
+  // Extracts the archive with the current options; the recorded exit code.
+  int extract(const Bytes& archive) {
+    writeFileBytes(kArchive, archive);
+    ExtractSession session;
+    createSession(&session);
+    run(&session, &options);
+    destroySession(&session);
+    return errorStateCode();
+  }
+
+  static std::string out(const std::string& relative) { return std::string(kDestination) + "/" + relative; }
+  static std::string contents(const std::string& relative) { return readFileText(out(relative)); }
+  static size_t entriesBelow(const std::string& folder) {
+    size_t count = 0;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) ++count;
+    return count;
+  }
+};
+
+TEST_F(ExtractTest, ExtractsFilesAndFoldersWithTheirContent) {
+  FileBlock readOnly = stored("docs\\ro.txt", "keep");
+  readOnly.attributes = 0x21;
+  const int code = extract(archiveOf({fileBlock(folder("docs")), fileBlock(stored("docs/a.txt", "alpha")),
+                                      fileBlock(readOnly), fileBlock(folder("empty")), fileBlock(stored("b", ""))}));
+  EXPECT_EQ(code, 0) << errorLines();
+  EXPECT_EQ(contents("docs/a.txt"), "alpha");
+  EXPECT_EQ(contents("docs/ro.txt"), "keep");
+  EXPECT_TRUE(fs::is_directory(out("empty")));
+  EXPECT_TRUE(fs::exists(out("b")));
+  EXPECT_NE(getAttributes((std::string(kDestination) + "\\docs\\ro.txt").c_str(), nullptr) & 0x01, 0u);
+  EXPECT_TRUE(hasLine("Extracting docs\\a.txt"));
+  setAttributes((std::string(kDestination) + "\\docs\\ro.txt").c_str(), nullptr, 0x20);
+}
+
+TEST_F(ExtractTest, HostileNamesStayInsideTheDestination) {
+  struct Case {
+    const char* stored;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"..\\..\\x.txt", "x.txt"},       {"C:\\x\\y.txt", "x/y.txt"},   {"\\\\server\\share\\u.txt", "u.txt"},
+      {"/abs/p.txt", "abs/p.txt"},       {"a\\..\\..\\b.txt", "b.txt"}, {"./.hidden", ".hidden"},
+  };
+  std::vector<Bytes> blocks;
+  for (const Case& c : cases) blocks.push_back(fileBlock(stored(c.stored, c.stored)));
+  EXPECT_EQ(extract(archiveOf(blocks)), 0) << errorLines();
+  for (const Case& c : cases) EXPECT_EQ(contents(c.written), c.stored) << c.stored;
+  EXPECT_EQ(entriesBelow(kDestination), 8u);  // the six files and the folders x and abs
+}
+
+TEST_F(ExtractTest, AFileThatFailsItsCheckLeavesNoOutput) {
+  FileBlock bad = stored("bad.txt", "data");
+  bad.crc = crc32Of("other");
+  EXPECT_EQ(extract(archiveOf({fileBlock(bad), fileBlock(stored("good.txt", "ok"))})), EXIT_CRC_ERROR);
+  EXPECT_EQ(errorLines(), "CRC failed in bad.txt");
+  EXPECT_FALSE(fs::exists(out("bad.txt")));
+  EXPECT_EQ(contents("good.txt"), "ok");
+}
+
+TEST_F(ExtractTest, KeptBrokenFilesAreCutAtTheDataWritten) {
+  FileBlock bad = stored("bad.txt", "data");
+  bad.crc = crc32Of("other");
+  bad.unpSize = 10;
+  options.keepBroken = true;
+  EXPECT_EQ(extract(archiveOf({fileBlock(bad)})), EXIT_CRC_ERROR);
+  EXPECT_EQ(contents("bad.txt"), "data");
+}
+
+TEST_F(ExtractTest, StoredDataShorterThanItsSizeLeavesNoZeroTail) {
+  FileBlock shortData = stored("short.txt", "abc");
+  shortData.unpSize = 1000;  // preallocated to this, but only three bytes arrive
+  EXPECT_EQ(extract(archiveOf({fileBlock(shortData)})), 0);
+  EXPECT_EQ(contents("short.txt"), "abc");
+}
+
+TEST_F(ExtractTest, OverwriteModesDecideAboutExistingFiles) {
+  struct Case {
+    int mode;
+    std::vector<char> answers;
+    const char* keptName;
+    const char* keptText;
+    const char* newName;
+  };
+  const Case cases[] = {
+      {OVERWRITE_ASK, {'N'}, "report.txt", "old", nullptr},
+      {OVERWRITE_ASK, {'Y'}, "report.txt", "new", nullptr},
+      {OVERWRITE_ALWAYS, {}, "report.txt", "new", nullptr},
+      {OVERWRITE_NEVER, {}, "report.txt", "old", nullptr},
+      {OVERWRITE_RENAME, {}, "report.txt", "old", "report(1).txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    resetFrontEnd();
+    errorStateReset();
+    fs::remove_all(kDestination);
+    fs::create_directory(kDestination);
+    writeFileBytes(out("report.txt"), Bytes{'o', 'l', 'd'});
+    options.overwriteMode = c.mode;
+    frontEnd().replaceAnswers = c.answers;
+    extract(archiveOf({fileBlock(stored("report.txt", "new"))}));
+    EXPECT_EQ(contents(c.keptName), c.keptText);
+    if (c.newName != nullptr) EXPECT_EQ(contents(c.newName), "new");
+    EXPECT_EQ(frontEnd().replacePrompts, c.mode == OVERWRITE_ASK ? 1 : 0);
+  }
+}
+
+TEST_F(ExtractTest, RenameAnswerWritesUnderTheNewName) {
+  writeFileBytes(out("a.txt"), Bytes{'o'});
+  frontEnd().replaceAnswers = {'R'};
+  frontEnd().renameNames = {"b.txt"};
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("a.txt", "new"))})), 0);
+  EXPECT_EQ(contents("a.txt"), "o");
+  EXPECT_EQ(contents("b.txt"), "new");
+}
+
+TEST_F(ExtractTest, CancelInTheReplaceQuestionEndsWithUserBreak) {
+  writeFileBytes(out("a.txt"), Bytes{'o'});
+  frontEnd().replaceAnswers = {'C'};
+  EXPECT_EXIT(extract(archiveOf({fileBlock(stored("a.txt", "new"))})), ::testing::ExitedWithCode(EXIT_USER_BREAK),
+              "");
+}
+
+TEST_F(ExtractTest, AFolderEntryReplacesAFileOfItsNameWhenAllowed) {
+  writeFileBytes(out("d"), Bytes{'f'});
+  frontEnd().replaceAnswers = {'Y'};
+  EXPECT_EQ(extract(archiveOf({fileBlock(folder("d")), fileBlock(stored("d\\in.txt", "1"))})), 0) << errorLines();
+  EXPECT_TRUE(fs::is_directory(out("d")));
+  EXPECT_EQ(contents("d/in.txt"), "1");
+  EXPECT_EQ(frontEnd().replacePrompts, 1);
+}
+
+TEST_F(ExtractTest, MethodsAndBlocksThatEndOrSkipEntries) {
+  FileBlock unknown = stored("packed.bin", "zz");
+  unknown.method = '3';  // compressed with a version this program does not decode
+  FileBlock oldStored = stored("old.txt", "old format");  // version 20, stored: still copied
+  FileBlock label = stored("LABEL", "skipped data that must not be read as a header");
+  label.attributes = 0x08;
+  FileBlock av = stored("AV", "");
+  av.type = 0x7A;
+  struct Case {
+    const char* what;
+    Bytes archive;
+    int code;
+    const char* message;
+    const char* existing;
+  };
+  const Case cases[] = {
+      {"unknown method", archiveOf({fileBlock(unknown), fileBlock(oldStored)}), EXIT_WARNING,
+       "Unknown method in packed.bin", "old.txt"},
+      {"volume label", archiveOf({fileBlock(label), fileBlock(oldStored)}), 0, "", "old.txt"},
+      {"av block first", archiveOf({fileBlock(av), fileBlock(oldStored)}), EXIT_WARNING, "", nullptr},
+      {"no files", archiveOf({}), EXIT_WARNING, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetFrontEnd();
+    errorStateReset();
+    fs::remove_all(kDestination);
+    fs::create_directory(kDestination);
+    EXPECT_EQ(extract(c.archive), c.code);
+    EXPECT_EQ(errorLines(), c.message);
+    EXPECT_EQ(entriesBelow(kDestination), c.existing != nullptr ? 1u : 0u);
+    if (c.existing != nullptr) EXPECT_EQ(contents(c.existing), "old format");
+  }
+}
+
+TEST_F(ExtractTest, ArchivesThatCannotBeOpenedOrRead) {
+  EXPECT_EQ(extract(Bytes{}), EXIT_WARNING);  // empty file named .tul: not an archive
+  errorStateReset();
+  options.archives.clear();
+  options.archives.add("missing.tul", nullptr);
+  ExtractSession session;
+  createSession(&session);
+  run(&session, &options);
+  destroySession(&session);
+  EXPECT_EQ(errorStateCode(), EXIT_OPEN_ERROR);
+  EXPECT_EQ(errorLines(), "Cannot open missing.tul");
+}
+
+TEST_F(ExtractTest, TestModeChecksWithoutWriting) {
+  options.command = 'T';
+  options.testOnly = true;
+  FileBlock bad = stored("bad.txt", "data");
+  bad.crc = crc32Of("x");
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("a.txt", "a")), fileBlock(bad), fileBlock(folder("f"))})),
+            EXIT_CRC_ERROR);
+  EXPECT_EQ(entriesBelow(kDestination), 0u);
+  EXPECT_EQ(errorLines(), "CRC failed in bad.txt");
+}
+
+TEST_F(ExtractTest, MasksAndExclusionsSelectEntries) {
+  options.masks.clear();
+  options.masks.add("*.txt", nullptr);
+  options.exclusions.add("skip.txt", nullptr);
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("a.txt", "1")), fileBlock(stored("b.bin", "2")),
+                               fileBlock(stored("sub\\c.txt", "3")), fileBlock(stored("skip.txt", "4"))})),
+            0);
+  EXPECT_TRUE(fs::exists(out("a.txt")));
+  EXPECT_FALSE(fs::exists(out("b.bin")));
+  EXPECT_TRUE(fs::exists(out("sub/c.txt")));
+  EXPECT_FALSE(fs::exists(out("skip.txt")));
+}
+
+TEST_F(ExtractTest, SolidArchivesPassOverUnselectedFiles) {
+  options.masks.clear();
+  options.masks.add("second.txt", nullptr);
+  options.scanAll = 1;
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("first.txt", "1")), fileBlock(stored("second.txt", "2"))}, 0x0008)),
+            0);
+  EXPECT_FALSE(fs::exists(out("first.txt")));
+  EXPECT_EQ(contents("second.txt"), "2");
+  EXPECT_TRUE(hasLine("Skipping first.txt"));
+}
+
+TEST_F(ExtractTest, EncryptedFileWithoutPasswordEndsTheArchive) {
+  FileBlock secret = stored("secret.txt", std::string(16, 'x'));
+  secret.flags |= 0x0004;
+  EXPECT_EQ(extract(archiveOf({fileBlock(secret)})), EXIT_WARNING);
+  EXPECT_EQ(errorLines(), "Wrong password for secret.txt");
+  EXPECT_FALSE(fs::exists(out("secret.txt")));
+}
+
+}  // namespace
