@@ -113,6 +113,7 @@ TEST_F(ReaderTest, DamagedMainBlockIsReportedAndRefusedUnlessTolerated) {
   ArchiveReader strict;
   EXPECT_FALSE(open(&strict, bytes));
   EXPECT_EQ(errorLines(), "The archive header is corrupt");
+  strict.close();  // Windows keeps an open file from being rewritten
   ArchiveReader tolerant;
   EXPECT_TRUE(open(&tolerant, bytes, true));
 }
@@ -247,6 +248,7 @@ TEST_F(ReaderTest, OnlyACommentBeforeTheFirstFileCounts) {
   ArchiveReader before;
   ASSERT_TRUE(open(&before, archiveOf({fileBlock(comment), fileBlock(storedFile("a", "1"))})));
   EXPECT_TRUE(before.hasComment);
+  before.close();
   ArchiveReader after;
   ASSERT_TRUE(open(&after, archiveOf({fileBlock(storedFile("a", "1")), fileBlock(comment)})));
   EXPECT_FALSE(after.hasComment);
