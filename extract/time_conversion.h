@@ -14,6 +14,9 @@ void fromFileTime(TimeRecord* time, uint64_t fileTime);
 bool toFileTime(const TimeRecord* time, uint64_t* fileTime);
 // toFileTime as a number; 0 when the record is absent or not a valid time.
 uint64_t toFileTime64(const TimeRecord* time);
+// For the calls that set file times, where null leaves a time alone: fileTime (filled) when
+// time is non-null, present and valid, else null.
+const uint64_t* presentFileTime(const TimeRecord* time, uint64_t* fileTime);
 // Unpacks a DOS date and time (two-second steps, years from 1980); weekday and yearDay
 // are left as they were.
 void fromDosTime(TimeRecord* time, uint32_t dosTime);

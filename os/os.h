@@ -89,8 +89,6 @@ bool osSetFileTimesByName(const char* name, const uint64_t* creation, const uint
 // OS_INVALID_ATTRIBUTES when the name does not exist.
 uint32_t osGetAttributes(const char* name, const WideChar* wideName);
 bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attributes);
-// The modification time (FILETIME scale, UTC) of a file or folder; false when it does not exist.
-bool osFileTimeOf(const char* name, const WideChar* wideName, uint64_t* modification);
 bool osDeleteFile(const char* name, const WideChar* wideName);
 // Creates one folder; fails with OS_ERROR_ALREADY_EXISTS when the name exists and with
 // OS_ERROR_PATH_NOT_FOUND when the parent is missing.

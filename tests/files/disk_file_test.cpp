@@ -1,0 +1,384 @@
+// DiskFile on real files: positions and guards, what happens to outputs when objects die or
+// the process stops, write retries, fatal failures, reporting, times and wide names.
+#include "extract/disk_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/error_state.h"
+#include "extract/time_conversion.h"
+#include "os/os.h"
+#include "tests/files/files_scratch.h"
+#include "tests/stubs/recording_front_end.h"
+
+namespace {
+
+class DiskFileTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    resetFrontEnd();
+    errorStateReset();
+  }
+  void TearDown() override {
+    errorStateReset();
+    FilesTest::TearDown();
+  }
+
+  // Creates a file of `size` bytes counting 0, 1, 2, ... and returns its name.
+  std::string makeFile(const std::string& relative, int size) {
+    std::string data;
+    for (int i = 0; i < size; ++i) data += char(i);
+    writeContents(path(relative), data);
+    return path(relative);
+  }
+};
+
+using DiskFileDeathTest = DiskFileTest;
+
+bool isRegistered(const DiskFile* file) {
+  for (const DiskFile* slot : openFiles) {
+    if (slot == file) return true;
+  }
+  return false;
+}
+
+TEST_F(DiskFileTest, NegativeSeeksFromTheEndOrCurrentPositionBecomeAbsolute) {
+  const std::string name = makeFile("hundred.bin", 100);
+  DiskFile file;
+  ASSERT_TRUE(file.open(name.c_str(), nullptr, false, false));
+  file.seek(-10, SEEK_FROM_END);
+  EXPECT_EQ(file.tell(), 90);
+  EXPECT_EQ(file.readByte(), 90);
+  file.seek(-31, SEEK_FROM_CURRENT);
+  EXPECT_EQ(file.tell(), 60);
+  EXPECT_EQ(file.length(), 100);
+  EXPECT_EQ(file.tell(), 60) << "length keeps the position";
+  EXPECT_FALSE(file.seekRaw(-10, SEEK_FROM_START));
+}
+
+TEST_F(DiskFileTest, ReadsStopAtTheEndAndReadByteGivesZeroThere) {
+  const std::string name = makeFile("three.bin", 3);
+  DiskFile file;
+  ASSERT_TRUE(file.open(name.c_str(), nullptr, false, false));
+  char buffer[10];
+  EXPECT_EQ(file.read(buffer, sizeof(buffer)), 3);
+  EXPECT_EQ(file.read(buffer, sizeof(buffer)), 0);
+  file.seek(2, SEEK_FROM_START);
+  EXPECT_EQ(file.readByte(), 2);
+  EXPECT_EQ(file.readByte(), 0);
+}
+
+TEST_F(DiskFileTest, PositionGuardRestoresOnlyAFileThatWasNotClosedInBetween) {
+  const std::string name = makeFile("guarded.bin", 100);
+  DiskFile file;
+  ASSERT_TRUE(file.open(name.c_str(), nullptr, false, false));
+  file.seek(50, SEEK_FROM_START);
+  FilePositionGuard guard;
+  guard.begin(&file);
+  file.seek(80, SEEK_FROM_START);
+  guard.end();
+  EXPECT_EQ(file.tell(), 50);
+
+  guard.begin(&file);
+  file.close();
+  ASSERT_TRUE(file.open(name.c_str(), nullptr, false, false));
+  file.seek(10, SEEK_FROM_START);
+  guard.end();
+  EXPECT_EQ(file.tell(), 10);
+}
+
+TEST_F(DiskFileTest, SeekingAClosedFileDoesNothing) {
+  DiskFile file;
+  EXPECT_TRUE(file.seekRaw(10, SEEK_FROM_START));
+  EXPECT_FALSE(file.isDevice());
+  EXPECT_EQ(file.closeCount, 0u);
+  EXPECT_TRUE(file.close());
+  EXPECT_EQ(file.closeCount, 1u) << "every close call counts";
+}
+
+struct LifetimeCase {
+  const char* label;
+  bool create;  // else opened for update
+  bool closeFirst;
+  bool deleteAllowed;
+  bool kept;
+};
+
+TEST_F(DiskFileTest, DestructionDeletesOnlyCreatedFilesThatAreStillOpen) {
+  const LifetimeCase cases[] = {
+      {"created and open", true, false, true, false},
+      {"created and closed", true, true, true, true},
+      {"created, open, deleting off", true, false, false, true},
+      {"opened for update", false, false, true, true},
+  };
+  for (const LifetimeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = path("output.bin");
+    writeContents(name, "old");
+    {
+      DiskFile file;
+      file.deleteAllowed = c.deleteAllowed;
+      if (c.create) {
+        ASSERT_TRUE(file.create(name.c_str(), nullptr));
+        file.write("new", 3);
+      } else {
+        ASSERT_TRUE(file.open(name.c_str(), nullptr, true, false));
+      }
+      EXPECT_TRUE(isRegistered(&file));
+      if (c.closeFirst) {
+        file.close();
+        EXPECT_FALSE(isRegistered(&file));
+      }
+    }
+    EXPECT_EQ(exists(name), c.kept);
+    if (c.kept) EXPECT_EQ(contents(name), c.create ? "new" : "old");
+  }
+}
+
+TEST_F(DiskFileDeathTest, FatalStopDeletesHalfWrittenOutputsUnlessDeletingIsOff) {
+  const std::string input = makeFile("input.bin", 10);
+  const std::string doomed = path("doomed.bin");
+  const std::string kept = path("kept.bin");
+  const std::string finished = path("finished.bin");
+  EXPECT_EXIT(
+      {
+        DiskFile source;
+        source.open(input.c_str(), nullptr, false, false);
+        DiskFile half;
+        half.create(doomed.c_str(), nullptr);
+        half.write("partial", 7);
+        DiskFile damaged;
+        damaged.create(kept.c_str(), nullptr);
+        damaged.deleteAllowed = false;
+        damaged.write("damaged", 7);
+        DiskFile done;
+        done.create(finished.c_str(), nullptr);
+        done.write("done", 4);
+        done.close();
+        stop(EXIT_CRC_ERROR);
+      },
+      ::testing::ExitedWithCode(EXIT_CRC_ERROR), "");
+  EXPECT_FALSE(exists(doomed));
+  EXPECT_EQ(contents(kept), "damaged");
+  EXPECT_EQ(contents(finished), "done");
+  EXPECT_TRUE(exists(input));
+}
+
+TEST_F(DiskFileTest, CloseAllFilesEmptiesTheTableAndSwitchesReportingOff) {
+  const std::string input = makeFile("input.bin", 10);
+  DiskFile source;
+  ASSERT_TRUE(source.open(input.c_str(), nullptr, false, false));
+  DiskFile output;
+  ASSERT_TRUE(output.create(path("out.bin").c_str(), nullptr));
+  closeAllFiles();
+  EXPECT_FALSE(source.isOpen());
+  EXPECT_FALSE(output.reportErrors);
+  EXPECT_FALSE(exists(path("out.bin")));
+  EXPECT_FALSE(isRegistered(&source));
+  EXPECT_FALSE(isRegistered(&output));
+}
+
+TEST_F(DiskFileTest, RetriedPartialWriteRewindsAndLeavesOneCopy) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += char('a' + i % 26);
+  frontEnd().retryAnswers = {true};
+  DiskFile file;
+  ASSERT_TRUE(file.create(path("retry.bin").c_str(), nullptr));
+  file.write("head", 4);
+  osFailNextWriteAfter(100);
+  file.write(data.data(), int32_t(data.size()));
+  EXPECT_EQ(file.tell(), 304);
+  file.close();
+  EXPECT_EQ(frontEnd().retryPrompts, 1);
+  EXPECT_EQ(contents(path("retry.bin")), "head" + data);
+}
+
+TEST_F(DiskFileTest, FailedWriteWithReportingOffReturnsSilently) {
+  DiskFile file;
+  ASSERT_TRUE(file.create(path("quiet.bin").c_str(), nullptr));
+  file.reportErrors = false;
+  osFailNextWriteAfter(0);
+  file.write("abc", 3);
+  EXPECT_EQ(frontEnd().retryPrompts, 0);
+  EXPECT_EQ(errorStateCode(), EXIT_SUCCESS_CODE);
+}
+
+TEST_F(DiskFileDeathTest, DeclinedWriteRetryEndsWithCodeFiveAndRemovesTheOutput) {
+  const std::string name = path("declined.bin");
+  for (const bool promptsOff : {false, true}) {
+    EXPECT_EXIT(
+        {
+          errorState.noRetryPrompt = promptsOff;
+          DiskFile file;
+          file.create(name.c_str(), nullptr);
+          osFailNextWriteAfter(2);
+          file.write("abcdef", 6);
+        },
+        ::testing::ExitedWithCode(EXIT_WRITE_ERROR), "");
+    EXPECT_FALSE(exists(name));
+  }
+}
+
+// Each case breaks the file's handle behind its back and then makes one request.
+struct FatalCase {
+  const char* label;
+  void (*request)(DiskFile* file);
+};
+
+TEST_F(DiskFileDeathTest, ReadCloseAndPositionFailuresEndWithCodeTwo) {
+  const FatalCase cases[] = {
+      {"read", [](DiskFile* file) {
+         char buffer[16];
+         file->read(buffer, sizeof(buffer));
+       }},
+      {"close", [](DiskFile* file) { file->close(); }},
+      {"tell", [](DiskFile* file) { file->tell(); }},
+      {"seek", [](DiskFile* file) { file->seek(5, SEEK_FROM_START); }},
+  };
+  const std::string name = makeFile("source.bin", 100);
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(
+        {
+          DiskFile file;
+          file.open(name.c_str(), nullptr, false, false);
+          osCloseHandle(file.handle);
+          c.request(&file);
+        },
+        ::testing::ExitedWithCode(EXIT_FATAL), "");
+  }
+  EXPECT_EXIT(
+      {
+        DiskFile file;
+        file.open(name.c_str(), nullptr, false, false);
+        file.seek(-10, SEEK_FROM_START);
+      },
+      ::testing::ExitedWithCode(EXIT_FATAL), "");
+}
+
+TEST_F(DiskFileTest, FailuresWithReportingOffAreReturned) {
+  const std::string name = makeFile("source.bin", 100);
+  DiskFile file;
+  ASSERT_TRUE(file.open(name.c_str(), nullptr, false, false));
+  file.reportErrors = false;
+  osCloseHandle(file.handle);
+  char buffer[16];
+  EXPECT_EQ(file.read(buffer, sizeof(buffer)), -1);
+  EXPECT_EQ(file.tell(), -1);
+  EXPECT_FALSE(file.close());
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_FALSE(isRegistered(&file));
+  EXPECT_EQ(errorStateCode(), EXIT_SUCCESS_CODE);
+}
+
+TEST_F(DiskFileTest, FailedOpenOrCreateLogsTheNameAndOnlyCreateRecordsACode) {
+  const std::string missing = path("missing.bin");
+  const std::string unreachable = path("no-folder\\new.bin");
+  DiskFile file;
+  EXPECT_FALSE(file.openOrReport(missing.c_str(), nullptr));
+  EXPECT_EQ(errorLines(), "Cannot open " + missing);
+  EXPECT_EQ(errorStateCode(), EXIT_SUCCESS_CODE);
+
+  resetFrontEnd();
+  EXPECT_FALSE(file.createOrReport(unreachable.c_str(), nullptr));
+  EXPECT_EQ(errorLines(), "Cannot create " + unreachable);
+  EXPECT_EQ(errorStateCode(), EXIT_CREATE_ERROR);
+  EXPECT_TRUE(file.createdForWriting) << "a failed create still marks the object";
+  EXPECT_EQ(std::string(file.name), unreachable);
+}
+
+TEST_F(DiskFileTest, FailedOpenKeepsTheOpenFileAndItsName) {
+  const std::string first = makeFile("first.bin", 5);
+  DiskFile file;
+  ASSERT_TRUE(file.open(first.c_str(), nullptr, false, false));
+  EXPECT_FALSE(file.open(path("missing.bin").c_str(), nullptr, false, false));
+  EXPECT_TRUE(file.isOpen());
+  EXPECT_EQ(std::string(file.name), first);
+  EXPECT_EQ(file.length(), 5);
+  EXPECT_FALSE(file.open(folder.c_str(), nullptr, false, false)) << "a folder is not a file";
+}
+
+TEST_F(DiskFileTest, SetLengthPreallocatesAndTruncateCutsAtThePosition) {
+  DiskFile file;
+  ASSERT_TRUE(file.create(path("sized.bin").c_str(), nullptr));
+  file.setLength(1000);
+  EXPECT_EQ(file.length(), 1000);
+  EXPECT_EQ(file.tell(), 0);
+  file.write("0123456789", 10);
+  EXPECT_TRUE(file.truncate());
+  EXPECT_EQ(file.length(), 10);
+  file.close();
+  EXPECT_EQ(contents(path("sized.bin")), "0123456789");
+}
+
+TEST_F(DiskFileTest, DevicesAreToldFromDiskFiles) {
+#ifdef _WIN32
+  const char* const nullDevice = "NUL";
+#else
+  const char* const nullDevice = "/dev/null";
+#endif
+  DiskFile device;
+  ASSERT_TRUE(device.open(nullDevice, nullptr, false, false));
+  EXPECT_TRUE(device.isDevice());
+  DiskFile disk;
+  ASSERT_TRUE(disk.open(makeFile("disk.bin", 1).c_str(), nullptr, false, false));
+  EXPECT_FALSE(disk.isDevice());
+}
+
+TEST_F(DiskFileTest, SetTimesKeeps100NanosecondsAndLeavesAbsentTimesAlone) {
+  const std::string name = path("timed.bin");
+  const TimeRecord modified = {2001, 2, 3, 4, 5, 6, 1234567, 0, 0};
+  const TimeRecord accessed = {2010, 7, 8, 9, 10, 11, 7654321, 0, 0};
+  TimeRecord absent = modified;
+  absent.year = 0;
+  DiskFile file;
+  ASSERT_TRUE(file.create(name.c_str(), nullptr));
+  file.write("x", 1);
+  file.setTimes(&modified, nullptr, nullptr);
+  file.setTimes(&absent, nullptr, &accessed);
+  file.close();
+
+  uint64_t written = 0;
+  ASSERT_TRUE(osGetModificationTime(name.c_str(), nullptr, &written));
+  EXPECT_EQ(written, toFileTime64(&modified));
+  TimeRecord back;
+  fromFileTime(&back, written);
+  EXPECT_TRUE(equals(&back, &modified)) << back.year << "-" << back.month << "-" << back.day
+                                        << " " << back.hour << ":" << back.minute << ":"
+                                        << back.second << "." << back.fraction;
+}
+
+TEST_F(DiskFileTest, WideNamesReachTheDiskAsUtf8) {
+  struct WideCase {
+    std::u16string wideName;
+    const char* utf8;
+  };
+  const WideCase cases[] = {
+      {u"\u00fc-umlaut.txt", "\xc3\xbc-umlaut.txt"},
+      {u"\u0416-\u4e2d.txt", "\xd0\x96-\xe4\xb8\xad.txt"},
+      {u"\U0001F600 face.txt", "\xf0\x9f\x98\x80 face.txt"},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::basic_string<WideChar> name(folder.begin(), folder.end());
+    name += WideChar('\\');
+    name += wide(c.wideName);
+    {
+      DiskFile file;
+      ASSERT_TRUE(file.create("?", name.c_str()));
+      file.write("wide", 4);
+      file.close();
+      EXPECT_TRUE(file.setAttributes(OS_ATTRIBUTE_READONLY)) << "attributes by the wide name";
+      EXPECT_TRUE(file.setAttributes(0));
+    }
+    EXPECT_EQ(contents(folder + "/" + c.utf8), "wide");
+    DiskFile reader;
+    ASSERT_TRUE(reader.open(nullptr, name.c_str(), false, false));
+    EXPECT_EQ(reader.length(), 4);
+  }
+}
+
+}  // namespace
