@@ -1,0 +1,124 @@
+// Canonical decode tables and the fixed slot tables of the LZ code.
+#include "unpack/huffman_table.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "unpack/lz_tables.h"
+
+namespace {
+
+struct CodeCase {
+  uint32_t bits16;  // look-ahead, first bit in bit 15
+  uint32_t symbol;
+  uint32_t length;
+};
+
+// Lengths {2, 1, 3, 3} give the canonical codes 1 -> 0, 0 -> 10, 2 -> 110, 3 -> 111.
+TEST(HuffTable, DecodesTheCanonicalCodesOfACompleteCode) {
+  const uint8_t lengths[] = {2, 1, 3, 3, 0, 0};
+  HuffTable table;
+  buildHuffTable(&table, lengths, 6);
+  EXPECT_EQ(table.limit[1], 0x8000u);
+  EXPECT_EQ(table.limit[2], 0xC000u);
+  EXPECT_EQ(table.limit[3], 0xFFFFu);  // 0x10000 capped
+  EXPECT_EQ(table.firstIndex[2], 1u);
+  EXPECT_EQ(table.firstIndex[3], 2u);
+  const CodeCase cases[] = {
+      {0x0000, 1, 1}, {0x7FFF, 1, 1}, {0x8000, 0, 2}, {0xBFFF, 0, 2},
+      {0xC000, 2, 3}, {0xDFFF, 2, 3}, {0xE000, 3, 3}, {0xFFFF, 3, 3},
+  };
+  for (const CodeCase& c : cases) {
+    uint32_t length = 0;
+    EXPECT_EQ(decodeHuffSymbol(&table, c.bits16, &length), c.symbol) << std::hex << c.bits16;
+    EXPECT_EQ(length, c.length) << std::hex << c.bits16;
+  }
+}
+
+// Symbol k < 15 has length k + 1 (k ones, then a zero); symbol 15 is fifteen ones.
+TEST(HuffTable, DecodesCodesOfEveryLengthUpToFifteen) {
+  uint8_t lengths[16];
+  for (int k = 0; k < 15; ++k) lengths[k] = uint8_t(k + 1);
+  lengths[15] = 15;
+  HuffTable table;
+  buildHuffTable(&table, lengths, 16);
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t ones = k < 15 ? k : 15;
+    const uint32_t bits16 = (0xFFFFu << (16 - ones)) & 0xFFFF;  // then zeros
+    uint32_t length = 0;
+    EXPECT_EQ(decodeHuffSymbol(&table, bits16, &length), k);
+    EXPECT_EQ(length, k < 15 ? k + 1 : 15u);
+  }
+}
+
+TEST(HuffTable, SymbolsOfOneLengthAreOrderedByNumber) {
+  const uint8_t lengths[] = {3, 0, 3, 2, 3, 2, 3};  // 3, 5 -> 00, 01; 0, 2, 4, 6 -> 100..111
+  HuffTable table;
+  buildHuffTable(&table, lengths, 7);
+  const uint32_t expected[] = {3, 5, 0, 2, 4, 6};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(table.symbols[i], expected[i]);
+}
+
+TEST(HuffTable, EmptyCodeGivesSymbolZeroWithFifteenBits) {
+  const uint8_t lengths[LZ_DISTANCE_SLOTS] = {};
+  HuffTable table;
+  buildHuffTable(&table, lengths, LZ_DISTANCE_SLOTS);
+  for (uint32_t bits16 : {0x0000u, 0x1234u, 0xFFFFu}) {
+    uint32_t length = 0;
+    EXPECT_EQ(decodeHuffSymbol(&table, bits16, &length), 0u);
+    EXPECT_EQ(length, 15u);
+  }
+}
+
+// Corrupt streams send over- and under-full codes; decoding must stay inside the alphabet.
+TEST(HuffTable, AnyLengthsDecodeInsideTheAlphabet) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 2000; ++round) {
+    const uint32_t count = 1 + random() % HUFF_MAX_SYMBOLS;
+    uint8_t lengths[HUFF_MAX_SYMBOLS];
+    const uint32_t maxLength = 1 + random() % 15;
+    for (uint32_t i = 0; i < count; ++i) lengths[i] = uint8_t(random() % (maxLength + 1));
+    HuffTable table;
+    buildHuffTable(&table, lengths, count);
+    for (int probe = 0; probe < 64; ++probe) {
+      uint32_t length = 0;
+      const uint32_t symbol = decodeHuffSymbol(&table, random() & 0xFFFF, &length);
+      ASSERT_LT(symbol, count);
+      ASSERT_GE(length, 1u);
+      ASSERT_LE(length, 15u);
+    }
+  }
+}
+
+TEST(LzSlotTables, LengthSlotsMatchTheFormat) {
+  const uint32_t bases[LZ_LENGTH_SLOTS] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,
+                                           12, 14, 16, 20, 24, 28, 32,  40,  48,  56,
+                                           64, 80, 96, 112, 128, 160, 192, 224};
+  for (uint32_t slot = 0; slot < LZ_LENGTH_SLOTS; ++slot) {
+    EXPECT_EQ(LZ_LENGTHS.base[slot], bases[slot]) << slot;
+    EXPECT_EQ(LZ_LENGTHS.bits[slot], slot < 8 ? 0u : (slot - 8) / 4 + 1) << slot;
+  }
+}
+
+TEST(LzSlotTables, DistanceSlotsMatchTheFormat) {
+  struct SlotCase {
+    uint32_t slot, base, bits;
+  };
+  const SlotCase cases[] = {
+      {0, 0, 0},           {3, 3, 0},           {4, 4, 1},          {5, 6, 1},
+      {6, 8, 2},           {10, 32, 4},         {15, 192, 6},       {32, 65536, 15},
+      {33, 98304, 15},     {34, 131072, 16},    {47, 983040, 16},   {48, 1048576, 18},
+      {59, 3932160, 18},
+  };
+  for (const SlotCase& c : cases) {
+    EXPECT_EQ(LZ_DISTANCES.base[c.slot], c.base) << c.slot;
+    EXPECT_EQ(LZ_DISTANCES.bits[c.slot], c.bits) << c.slot;
+  }
+  for (uint32_t slot = 1; slot < LZ_DISTANCE_SLOTS; ++slot) {
+    EXPECT_EQ(LZ_DISTANCES.base[slot],
+              LZ_DISTANCES.base[slot - 1] + (1u << LZ_DISTANCES.bits[slot - 1]));
+  }
+}
+
+}  // namespace

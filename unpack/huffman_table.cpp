@@ -1,0 +1,53 @@
+// Canonical Huffman tables: construction from code lengths and decoding by comparing the
+// look-ahead with the left-aligned upper bound of each code length.
+#include "unpack/huffman_table.h"
+
+void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
+  uint32_t lengthCount[HUFF_MAX_LENGTH + 1] = {};
+  for (uint32_t i = 0; i < count; ++i) ++lengthCount[lengths[i] & HUFF_MAX_LENGTH];
+  lengthCount[0] = 0;
+
+  // Codes of length L follow those of length L-1 doubled; the bound of length L is the first
+  // code past them, shifted to the top of 16 bits. A complete code ends at 0x10000, which is
+  // capped so it fits 16 bits; the look-ahead's lowest bit is cleared to stay below the cap.
+  uint32_t code = 0;
+  table->limit[0] = 0;
+  table->firstIndex[0] = 0;
+  for (uint32_t length = 1; length <= HUFF_MAX_LENGTH; ++length) {
+    code = (code + lengthCount[length]) * 2;
+    const uint32_t limit = code << (HUFF_MAX_LENGTH - length);
+    table->limit[length] = limit < 0xFFFF ? limit : 0xFFFF;
+    table->firstIndex[length] = table->firstIndex[length - 1] + lengthCount[length - 1];
+  }
+
+  uint32_t next[HUFF_MAX_LENGTH + 1];
+  for (uint32_t length = 0; length <= HUFF_MAX_LENGTH; ++length) {
+    next[length] = table->firstIndex[length];
+  }
+  for (uint32_t i = 0; i < HUFF_MAX_SYMBOLS; ++i) table->symbols[i] = 0;
+  for (uint32_t symbol = 0; symbol < count; ++symbol) {
+    const uint32_t length = lengths[symbol] & HUFF_MAX_LENGTH;
+    if (length != 0) table->symbols[next[length]++] = static_cast<uint16_t>(symbol);
+  }
+  table->symbolCount = count;
+}
+
+uint32_t decodeHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
+  const uint32_t value = bits16 & 0xFFFE;
+  // The smallest length 1..14 whose bound lies above the value, else 15; the bounds never
+  // decrease with the length, so a binary search finds it.
+  uint32_t low = 1;
+  uint32_t high = HUFF_MAX_LENGTH;
+  while (low < high) {
+    const uint32_t middle = (low + high) / 2;
+    if (value < table->limit[middle]) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  *length = low;
+  const uint32_t index =
+      table->firstIndex[low] + ((value - table->limit[low - 1]) >> (16 - low));
+  return index < table->symbolCount ? table->symbols[index] : 0;
+}

@@ -1,0 +1,587 @@
+// The LZ decoder: bit input and its refill rule, table sets, the symbol loop, match copies
+// and the window flush with its clipping to the file's size.
+#include "unpack/lz_decoder.h"
+
+#include "base/strings.h"
+#include "unpack/lz_tables.h"
+
+namespace {
+
+// Unread bytes the symbol loop keeps in the buffer: one iteration reads at most about ten.
+const int32_t SYMBOL_MARGIN = 30;
+// The same before a table set (its pre-table takes at most 20 bytes) and inside its length
+// list (one entry takes at most three).
+const int32_t TABLE_MARGIN = 25;
+const int32_t LENGTH_LIST_MARGIN = 5;
+// Unread bytes move to the front of the buffer once the read position passes its middle.
+const int32_t COMPACT_POSITION = 16384;
+// Reads are requested in whole cipher blocks so decryption stays on block boundaries.
+const int32_t CIPHER_BLOCK = 16;
+// A flush is due when fewer bytes than this are free before the flush point.
+const uint32_t FLUSH_ROOM = 260;
+
+// First bits of a table set and of the bits after an end-of-block symbol.
+const uint32_t PPM_BLOCK_FLAG = 0x8000;
+const uint32_t KEEP_LENGTHS_FLAG = 0x4000;
+const uint32_t NEW_TABLES_FLAG = 0x8000;
+const uint32_t NEXT_FILE_READS_TABLES_FLAG = 0x4000;
+
+// Pre-table: a 4-bit length of 15 escapes to a zero run or a real 15.
+const uint32_t PRE_ESCAPE = 15;
+// Length-list codes above the plain lengths 0-15.
+const uint32_t REPEAT_SHORT = 16;
+const uint32_t REPEAT_LONG = 17;
+const uint32_t ZEROS_SHORT = 18;
+const uint32_t PLAIN_LENGTHS = 16;
+
+// Main symbols above the literals.
+const uint32_t END_OF_BLOCK = 256;
+const uint32_t FILTER_RECORD = 257;
+const uint32_t REPEAT_MATCH = 258;
+const uint32_t FIRST_REPEAT_DISTANCE = 259;
+const uint32_t FIRST_SHORT_MATCH = 263;
+const uint32_t FIRST_LONG_MATCH = 271;
+
+// Long distances from this slot on send their low four bits with their own code.
+const uint32_t FIRST_LOW_CODED_SLOT = 10;
+const uint32_t LOW_BITS = 4;
+// That code's symbol that reuses the last low value for this and the next 15 distances.
+const uint32_t LOW_REPEAT_SYMBOL = 16;
+const int32_t LOW_REPEAT_COUNT = 15;
+// Far matches are longer, since short ones would not pay for their distance bits.
+const uint32_t FAR_DISTANCE = 0x2000;
+const uint32_t VERY_FAR_DISTANCE = 0x40000;
+
+// Escape codes of context-model blocks, and the escape symbol after a full reset.
+const int32_t PPM_NEW_TABLES = 0;
+const int32_t PPM_END_OF_FILE = 2;
+const int32_t PPM_FILTER_RECORD = 3;
+const int32_t PPM_MATCH = 4;
+const int32_t PPM_RUN = 5;
+const int32_t PPM_DEFAULT_ESCAPE = 2;
+const uint32_t PPM_MATCH_EXTRA_LENGTH = 32;
+const uint32_t PPM_MATCH_EXTRA_DISTANCE = 2;
+const uint32_t PPM_RUN_EXTRA_LENGTH = 4;
+
+// Filter record lengths 7 and 8 announce a longer length in 8 or 16 more bits.
+const int32_t RECORD_LENGTH_BYTE = 7;
+const int32_t RECORD_LENGTH_WORD = 8;
+
+// Records why the file stops and fails the step that noticed.
+bool rejectData(LzDecoder* d, LzReject reason) {
+  d->reject = reason;
+  return false;
+}
+
+// Every check on packed data: one line, the reason kept for tests.
+#define LZ_REQUIRE(d, condition, reason) \
+  do {                                    \
+    if (!(condition)) return rejectData((d), (reason)); \
+  } while (0)
+
+// ---- Bit input -------------------------------------------------------------------------
+
+uint32_t peek16(const LzDecoder* d) {
+  const uint8_t* const p = d->inBuf + d->inPos;
+  const uint32_t bits = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  return (bits >> (8 - d->bitPos)) & 0xFFFF;
+}
+
+void skipBits(LzDecoder* d, uint32_t count) {
+  const int32_t total = d->bitPos + int32_t(count);
+  d->inPos += total >> 3;
+  d->bitPos = total & 7;
+}
+
+// count 0..16
+uint32_t readBits(LzDecoder* d, uint32_t count) {
+  const uint32_t value = peek16(d) >> (16 - count);
+  skipBits(d, count);
+  return value;
+}
+
+void alignToByte(LzDecoder* d) { skipBits(d, uint32_t(8 - d->bitPos) & 7); }
+
+uint32_t decodeSymbol(LzDecoder* d, const HuffTable* table) {
+  uint32_t length;
+  const uint32_t symbol = decodeHuffSymbol(table, peek16(d), &length);
+  skipBits(d, length);
+  return symbol;
+}
+
+// Keeps asking until the request is met or the stream ends, so decoding never depends on
+// how the stream splits its data. Requests stay whole cipher blocks.
+bool refill(LzDecoder* d) {
+  const int32_t unread = d->inFilled - d->inPos;
+  LZ_REQUIRE(d, unread >= 0, LZ_REJECT_INPUT_OVERRUN);
+  if (d->inPos > COMPACT_POSITION) {
+    memMove(d->inBuf, d->inBuf + d->inPos, size_t(unread));
+    d->inPos = 0;
+    d->inFilled = unread;
+  }
+  int32_t request = (LZ_IN_BUFFER_SIZE - d->inFilled) & ~(CIPHER_BLOCK - 1);
+  while (request > 0) {
+    const int32_t got = d->io.readPacked(d->io.stream, d->inBuf + d->inFilled, request);
+    LZ_REQUIRE(d, got >= 0 && got <= request, LZ_REJECT_READ_ERROR);
+    if (got == 0) break;
+    d->inFilled += got;
+    request = (request - got) & ~(CIPHER_BLOCK - 1);
+  }
+  d->inBorder = d->inFilled - SYMBOL_MARGIN;
+  return true;
+}
+
+// ---- Table sets ------------------------------------------------------------------------
+
+// 20 lengths of 4 bits; 15 is followed by 4 bits z: a real 15 for z = 0, else z + 2 zeros.
+void readPreTable(LzDecoder* d) {
+  uint8_t lengths[LZ_PRE_SYMBOLS];
+  uint32_t i = 0;
+  while (i < LZ_PRE_SYMBOLS) {
+    const uint32_t length = readBits(d, 4);
+    const uint32_t zeros = length == PRE_ESCAPE ? readBits(d, 4) : 0;
+    if (length != PRE_ESCAPE || zeros == 0) {
+      lengths[i++] = static_cast<uint8_t>(length);
+      continue;
+    }
+    for (uint32_t run = zeros + 2; run > 0 && i < LZ_PRE_SYMBOLS; --run) lengths[i++] = 0;
+  }
+  buildHuffTable(&d->preTable, lengths, LZ_PRE_SYMBOLS);
+}
+
+// The lengths of all four codes, coded with the pre-table: 0-15 add to the old length
+// (mod 16); 16/17 repeat the previous length, 18/19 give zeros, 3 + 3 bits or 11 + 7 bits
+// times. Runs are cut at the end of the list.
+bool readLengthList(LzDecoder* d, uint8_t* lengths) {
+  uint32_t i = 0;
+  while (i < LZ_TABLE_SET_SIZE) {
+    if (d->inPos > d->inFilled - LENGTH_LIST_MARGIN && !refill(d)) return false;
+    const uint32_t code = decodeSymbol(d, &d->preTable);
+    if (code < PLAIN_LENGTHS) {
+      lengths[i] = static_cast<uint8_t>((code + d->oldLengths[i]) & 15);
+      ++i;
+      continue;
+    }
+    const bool isRepeat = code == REPEAT_SHORT || code == REPEAT_LONG;
+    LZ_REQUIRE(d, !isRepeat || i > 0, LZ_REJECT_RUN_AT_START);
+    const bool isShort = code == REPEAT_SHORT || code == ZEROS_SHORT;
+    uint32_t run = isShort ? 3 + readBits(d, 3) : 11 + readBits(d, 7);
+    const uint8_t value = isRepeat ? lengths[i - 1] : 0;
+    for (; run > 0 && i < LZ_TABLE_SET_SIZE; --run) lengths[i++] = value;
+  }
+  return true;
+}
+
+void buildTables(LzDecoder* d, const uint8_t* lengths) {
+  const uint8_t* p = lengths;
+  buildHuffTable(&d->mainTable, p, LZ_MAIN_SYMBOLS);
+  p += LZ_MAIN_SYMBOLS;
+  buildHuffTable(&d->distTable, p, LZ_DIST_SYMBOLS);
+  p += LZ_DIST_SYMBOLS;
+  buildHuffTable(&d->lowDistTable, p, LZ_LOW_DIST_SYMBOLS);
+  p += LZ_LOW_DIST_SYMBOLS;
+  buildHuffTable(&d->repLenTable, p, LZ_REP_LEN_SYMBOLS);
+  memCopy(d->oldLengths, lengths, LZ_TABLE_SET_SIZE);
+}
+
+// A table set starts on a byte boundary with two flag bits: a context-model block, or LZ
+// lengths that are a delta against the last set (keep flag) or absolute.
+bool readTables(LzDecoder* d) {
+  if (d->inPos > d->inFilled - TABLE_MARGIN && !refill(d)) return false;
+  alignToByte(d);
+  const uint32_t header = peek16(d);
+  if ((header & PPM_BLOCK_FLAG) != 0) {
+    d->blockType = LZ_BLOCK_PPM;
+    LZ_REQUIRE(d, d->ppm.startBlock(d, &d->ppmEscape), LZ_REJECT_PPM_BLOCK);
+    return true;
+  }
+  d->blockType = LZ_BLOCK_LZ;
+  d->lastLowOffset = 0;
+  d->lowDistRepeat = 0;
+  if ((header & KEEP_LENGTHS_FLAG) == 0) memFill(d->oldLengths, 0, LZ_TABLE_SET_SIZE);
+  skipBits(d, 2);
+  readPreTable(d);
+  uint8_t lengths[LZ_TABLE_SET_SIZE];
+  if (!readLengthList(d, lengths)) return false;
+  d->haveTables = true;
+  LZ_REQUIRE(d, d->inPos <= d->inFilled, LZ_REJECT_TABLE_TRUNCATED);
+  buildTables(d, lengths);
+  return true;
+}
+
+void clearTables(LzDecoder* d) {
+  uint8_t lengths[LZ_TABLE_SET_SIZE];
+  memFill(lengths, 0, LZ_TABLE_SET_SIZE);
+  buildTables(d, lengths);
+  buildHuffTable(&d->preTable, lengths, LZ_PRE_SYMBOLS);
+}
+
+// ---- Window ----------------------------------------------------------------------------
+
+void flushWindow(LzDecoder* d) {
+  if (d->filters.hasPending()) {
+    d->filters.flushWindow(d);
+    return;
+  }
+  d->writeWindowRange(d->flushedPos, d->windowPos);
+  d->flushedPos = d->windowPos & LZ_WINDOW_MASK;
+}
+
+// Free bytes before the flush point; 0 stands for an empty window (all of it free), so the
+// window must never be filled up to the flush point exactly.
+uint32_t freeBytes(const LzDecoder* d) {
+  return (d->flushedPos - d->windowPos) & LZ_WINDOW_MASK;
+}
+
+// The loop flushes when fewer than FLUSH_ROOM bytes are free, which leaves room for the
+// longest LZ match but not always one byte more: a match as long as the free space would
+// make the window look empty, and a longer model match would overwrite unwritten bytes.
+// Only then the bytes so far are written first, so every other stream keeps its flush
+// points. False when that flush reached the file's size (decoding ends at once).
+bool makeRoom(LzDecoder* d, uint32_t length) {
+  const uint32_t free = freeBytes(d);
+  if (free == 0 || length < free) return true;
+  flushWindow(d);
+  return d->written <= d->destSize;
+}
+
+void putByte(LzDecoder* d, uint32_t byte) {
+  d->window[d->windowPos & LZ_WINDOW_MASK] = static_cast<uint8_t>(byte);
+  d->windowPos = (d->windowPos + 1) & LZ_WINDOW_MASK;
+}
+
+// Byte by byte and front to back, so a distance shorter than the length repeats the bytes
+// between; ranges that do not cross the window's end skip the masking.
+bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
+  if (!makeRoom(d, length)) return false;
+  uint8_t* const window = d->window;
+  const uint32_t to = d->windowPos & LZ_WINDOW_MASK;
+  const uint32_t from = (to - distance) & LZ_WINDOW_MASK;
+  if (from + length <= LZ_WINDOW_SIZE && to + length <= LZ_WINDOW_SIZE) {
+    for (uint32_t i = 0; i < length; ++i) window[to + i] = window[from + i];
+  } else {
+    for (uint32_t i = 0; i < length; ++i) {
+      window[(to + i) & LZ_WINDOW_MASK] = window[(from + i) & LZ_WINDOW_MASK];
+    }
+  }
+  d->windowPos = (to + length) & LZ_WINDOW_MASK;
+  return true;
+}
+
+// ---- Symbols ---------------------------------------------------------------------------
+
+void pushDistance(LzDecoder* d, uint32_t distance, uint32_t length) {
+  d->recentDistances[3] = d->recentDistances[2];
+  d->recentDistances[2] = d->recentDistances[1];
+  d->recentDistances[1] = d->recentDistances[0];
+  d->recentDistances[0] = distance;
+  d->previousDistance = distance;
+  d->previousLength = length;
+}
+
+uint32_t readLength(LzDecoder* d, uint32_t slot, uint32_t offset) {
+  return LZ_LENGTHS.base[slot] + offset + readBits(d, LZ_LENGTHS.bits[slot]);
+}
+
+uint32_t readLowOffset(LzDecoder* d) {
+  if (d->lowDistRepeat > 0) {
+    --d->lowDistRepeat;
+    return d->lastLowOffset;
+  }
+  const uint32_t low = decodeSymbol(d, &d->lowDistTable);
+  if (low == LOW_REPEAT_SYMBOL) {
+    d->lowDistRepeat = LOW_REPEAT_COUNT;
+    return d->lastLowOffset;
+  }
+  d->lastLowOffset = low;
+  return low;
+}
+
+uint32_t readLongDistance(LzDecoder* d) {
+  const uint32_t slot = decodeSymbol(d, &d->distTable);
+  const uint32_t bits = LZ_DISTANCES.bits[slot];
+  const uint32_t distance = LZ_DISTANCES.base[slot] + 1;
+  if (slot < FIRST_LOW_CODED_SLOT) return distance + readBits(d, bits);
+  const uint32_t high = bits > LOW_BITS ? readBits(d, bits - LOW_BITS) << LOW_BITS : 0;
+  return distance + high + readLowOffset(d);
+}
+
+bool decodeLongMatch(LzDecoder* d, uint32_t symbol) {
+  uint32_t length = readLength(d, symbol - FIRST_LONG_MATCH, 3);
+  const uint32_t distance = readLongDistance(d);
+  if (distance >= FAR_DISTANCE) ++length;
+  if (distance >= VERY_FAR_DISTANCE) ++length;
+  pushDistance(d, distance, length);
+  return copyMatch(d, length, distance);
+}
+
+// The used distance moves to the front of the four; the others keep their order.
+bool decodeRepeatMatch(LzDecoder* d, uint32_t symbol) {
+  const uint32_t index = symbol - FIRST_REPEAT_DISTANCE;
+  const uint32_t distance = d->recentDistances[index];
+  for (uint32_t i = index; i > 0; --i) d->recentDistances[i] = d->recentDistances[i - 1];
+  d->recentDistances[0] = distance;
+  const uint32_t length = readLength(d, decodeSymbol(d, &d->repLenTable), 2);
+  d->previousDistance = distance;
+  d->previousLength = length;
+  return copyMatch(d, length, distance);
+}
+
+bool decodeShortMatch(LzDecoder* d, uint32_t symbol) {
+  const uint32_t slot = symbol - FIRST_SHORT_MATCH;
+  const uint32_t distance = LZ_SHORT_BASES[slot] + 1 + readBits(d, LZ_SHORT_BITS[slot]);
+  pushDistance(d, distance, 2);
+  return copyMatch(d, 2, distance);
+}
+
+// After symbol 256: bit 1 announces a new table set inside the file. Else the file ends and
+// the next bit says whether the next file of a solid run starts with a table set. True when
+// decoding goes on.
+bool readEndOfBlock(LzDecoder* d) {
+  const uint32_t bits = peek16(d);
+  if ((bits & NEW_TABLES_FLAG) != 0) {
+    skipBits(d, 1);
+    d->haveTables = false;
+    return readTables(d);
+  }
+  skipBits(d, 2);
+  d->haveTables = (bits & NEXT_FILE_READS_TABLES_FLAG) == 0;
+  return false;
+}
+
+// One value of a filter record: 8 bits, or a model symbol in context-model blocks (-1 when
+// the model fails).
+int32_t readRecordValue(LzDecoder* d, bool fromModel) {
+  return fromModel ? d->ppm.decodeSymbol() : int32_t(readBits(d, 8));
+}
+
+// A filter record: a flags byte whose low three bits give the length - 1, where 6 and 7
+// announce an 8-bit (plus 7) or 16-bit length; then the record bytes.
+bool readFilterRecord(LzDecoder* d, bool fromModel) {
+  const int32_t flags = readRecordValue(d, fromModel);
+  LZ_REQUIRE(d, flags >= 0, LZ_REJECT_PPM_DATA);
+  int32_t length = (flags & 7) + 1;
+  if (length == RECORD_LENGTH_BYTE) {
+    const int32_t extra = readRecordValue(d, fromModel);
+    LZ_REQUIRE(d, extra >= 0, LZ_REJECT_PPM_DATA);
+    length = extra + RECORD_LENGTH_BYTE;
+  } else if (length == RECORD_LENGTH_WORD) {
+    const int32_t high = readRecordValue(d, fromModel);
+    const int32_t low = readRecordValue(d, fromModel);
+    LZ_REQUIRE(d, high >= 0 && low >= 0, LZ_REJECT_PPM_DATA);
+    length = high * 256 + low;
+  }
+  d->filterRecord.size = 0;
+  arrayGrow(&d->filterRecord, uint32_t(length));
+  for (int32_t i = 0; i < length; ++i) {
+    if (!fromModel) {
+      LZ_REQUIRE(d, d->inPos <= d->inFilled, LZ_REJECT_FILTER_TRUNCATED);
+      if (d->inPos >= d->inFilled - 1 && !refill(d)) return false;
+    }
+    const int32_t value = readRecordValue(d, fromModel);
+    LZ_REQUIRE(d, value >= 0, LZ_REJECT_PPM_DATA);
+    d->filterRecord.data[i] = static_cast<uint8_t>(value);
+  }
+  const bool accepted = d->filters.parseRecord(d, static_cast<uint8_t>(flags),
+                                               d->filterRecord.data, uint32_t(length));
+  LZ_REQUIRE(d, accepted, LZ_REJECT_FILTER_RECORD);
+  return true;
+}
+
+// What the loop does after a symbol.
+enum LoopStep { STEP_NEXT, STEP_LEAVE, STEP_STOP };
+
+LoopStep stepAfterCopy(bool copied) { return copied ? STEP_NEXT : STEP_STOP; }
+
+// Escape 4: a distance in three model symbols (most significant first) and a length.
+LoopStep decodePpmMatch(LzDecoder* d) {
+  uint32_t distance = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t byte = d->ppm.decodeSymbol();
+    if (byte < 0) return STEP_LEAVE;
+    distance = (distance << 8) | uint32_t(byte);
+  }
+  const int32_t length = d->ppm.decodeSymbol();
+  if (length < 0) return STEP_LEAVE;
+  const uint32_t total = uint32_t(length) + PPM_MATCH_EXTRA_LENGTH;
+  return stepAfterCopy(copyMatch(d, total, distance + PPM_MATCH_EXTRA_DISTANCE));
+}
+
+// Escape 5: a run of the last byte.
+LoopStep decodePpmRun(LzDecoder* d) {
+  const int32_t length = d->ppm.decodeSymbol();
+  if (length < 0) return STEP_LEAVE;
+  return stepAfterCopy(copyMatch(d, uint32_t(length) + PPM_RUN_EXTRA_LENGTH, 1));
+}
+
+// One step of a context-model block: a byte, or after the escape symbol a code for new
+// tables, the end of the file, a filter record, a match, a run or the escape byte itself.
+// Its matches leave the LZ distances alone.
+LoopStep decodePpmStep(LzDecoder* d) {
+  const int32_t symbol = d->ppm.decodeSymbol();
+  if (symbol < 0) {
+    d->ppm.resetAfterError();
+    d->blockType = LZ_BLOCK_LZ;
+    rejectData(d, LZ_REJECT_PPM_DATA);
+    return STEP_LEAVE;
+  }
+  if (symbol != d->ppmEscape) {
+    putByte(d, uint32_t(symbol));
+    return STEP_NEXT;
+  }
+  const int32_t code = d->ppm.decodeSymbol();
+  switch (code) {
+    case PPM_NEW_TABLES:
+      return readTables(d) ? STEP_NEXT : STEP_LEAVE;
+    case PPM_END_OF_FILE:
+    case -1:
+      return STEP_LEAVE;
+    case PPM_FILTER_RECORD:
+      return readFilterRecord(d, true) ? STEP_NEXT : STEP_LEAVE;
+    case PPM_MATCH:
+      return decodePpmMatch(d);
+    case PPM_RUN:
+      return decodePpmRun(d);
+    default:
+      putByte(d, uint32_t(symbol));
+      return STEP_NEXT;
+  }
+}
+
+// One step of an LZ block.
+LoopStep decodeLzStep(LzDecoder* d) {
+  const uint32_t symbol = decodeSymbol(d, &d->mainTable);
+  if (symbol < END_OF_BLOCK) {
+    putByte(d, symbol);
+    return STEP_NEXT;
+  }
+  if (symbol >= FIRST_LONG_MATCH) return stepAfterCopy(decodeLongMatch(d, symbol));
+  if (symbol >= FIRST_SHORT_MATCH) return stepAfterCopy(decodeShortMatch(d, symbol));
+  if (symbol >= FIRST_REPEAT_DISTANCE) return stepAfterCopy(decodeRepeatMatch(d, symbol));
+  if (symbol == REPEAT_MATCH) {
+    if (d->previousLength == 0) return STEP_NEXT;
+    return stepAfterCopy(copyMatch(d, d->previousLength, d->previousDistance));
+  }
+  if (symbol == FILTER_RECORD) return readFilterRecord(d, false) ? STEP_NEXT : STEP_LEAVE;
+  return readEndOfBlock(d) ? STEP_NEXT : STEP_LEAVE;
+}
+
+// The decoding loop. State on entry and between steps:
+// - inBuf holds packed bytes from inPos/bitPos to inFilled; before each step at least
+//   SYMBOL_MARGIN of them are there (or the packed data has ended), so a step reads without
+//   bounds checks; a step that read past inFilled makes the next refill fail.
+// - The window holds decoded bytes; those from flushedPos up to windowPos are not written
+//   yet. Unless those two are equal (nothing unwritten), at least FLUSH_ROOM bytes are free
+//   before flushedPos when a step starts, and makeRoom keeps a longer copy from reaching it.
+// - written counts the bytes flushed for this file, destSize the file's size; once a flush
+//   passes the size, decoding ends without a final flush (nothing more would be written).
+// - Tables, recent distances and the last match belong to the current block and carry over
+//   to the next file of a solid run.
+// Returns false when decoding ended at the file's size, true when the loop was left.
+bool runLoop(LzDecoder* d) {
+  for (;;) {
+    d->windowPos &= LZ_WINDOW_MASK;
+    if (d->inPos > d->inBorder && !refill(d)) return true;
+    if (freeBytes(d) < FLUSH_ROOM && d->windowPos != d->flushedPos) {
+      flushWindow(d);
+      if (d->written > d->destSize) return false;
+    }
+    const LoopStep step = d->blockType == LZ_BLOCK_PPM ? decodePpmStep(d) : decodeLzStep(d);
+    if (step == STEP_LEAVE) return true;
+    if (step == STEP_STOP) return false;
+  }
+}
+
+// A non-solid file starts from nothing; the window's bytes are kept (no match may reach them).
+void resetFully(LzDecoder* d) {
+  d->haveTables = false;
+  for (uint32_t& distance : d->recentDistances) distance = 0;
+  d->previousDistance = 0;
+  d->previousLength = 0;
+  d->lastLowOffset = 0;
+  d->lowDistRepeat = 0;
+  memFill(d->oldLengths, 0, LZ_TABLE_SET_SIZE);
+  clearTables(d);
+  d->windowPos = 0;
+  d->flushedPos = 0;
+  d->ppmEscape = PPM_DEFAULT_ESCAPE;
+  d->blockType = LZ_BLOCK_LZ;
+  d->filters.clearFilters();
+}
+
+void resetForFile(LzDecoder* d) {
+  d->inPos = 0;
+  d->bitPos = 0;
+  d->inFilled = 0;
+  d->inBorder = 0;
+  d->written = 0;
+}
+
+}  // namespace
+
+void LzDecoder::create(const PackedIo& packedIo) {
+  io = packedIo;
+  inBuf = static_cast<uint8_t*>(memAlloc(size_t(LZ_IN_BUFFER_SIZE + LZ_IN_BUFFER_SLACK)));
+  if (inBuf == nullptr) reportOutOfMemory();
+  memFill(inBuf, 0, size_t(LZ_IN_BUFFER_SIZE + LZ_IN_BUFFER_SLACK));
+  window = nullptr;
+  arrayInit(&filterRecord);
+  filters.init();
+  ppm.init();
+  destSize = 0;
+  reject = LZ_REJECT_NONE;
+  allocateWindow();
+}
+
+// The window is cleared once, so that corrupt data that copies from never-written positions
+// gives the same output every time.
+void LzDecoder::allocateWindow() {
+  if (window == nullptr) {
+    window = static_cast<uint8_t*>(memAlloc(LZ_WINDOW_SIZE));
+    if (window == nullptr) reportOutOfMemory();
+    memFill(window, 0, LZ_WINDOW_SIZE);
+  }
+  resetFully(this);
+  resetForFile(this);
+}
+
+void LzDecoder::decode(uint32_t version, bool solid) {
+  reject = LZ_REJECT_NONE;
+  if (version != 29 && version != 36) {
+    reject = LZ_REJECT_VERSION;
+    return;
+  }
+  if (!solid) resetFully(this);
+  resetForFile(this);
+  if (!refill(this)) return;
+  if ((!solid || !haveTables) && !readTables(this)) return;
+  if (runLoop(this)) flushWindow(this);
+}
+
+void LzDecoder::destroy() {
+  memFree(window);
+  window = nullptr;
+  memFree(inBuf);
+  inBuf = nullptr;
+  arrayClear(&filterRecord);
+  filters.release();
+  ppm.release();
+}
+
+void LzDecoder::writeClipped(const uint8_t* data, uint32_t count) {
+  if (count == 0 || written >= destSize) return;
+  const int64_t room = destSize - written;
+  const int32_t part = room < int64_t(count) ? int32_t(room) : int32_t(count);
+  io.writeUnpacked(io.stream, data, part);
+  written += count;
+}
+
+void LzDecoder::writeWindowRange(uint32_t from, uint32_t to) {
+  from &= LZ_WINDOW_MASK;
+  to &= LZ_WINDOW_MASK;
+  if (to < from) {
+    writeClipped(window + from, LZ_WINDOW_SIZE - from);
+    from = 0;
+  }
+  writeClipped(window + from, to - from);
+}
