@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/char_sets.h"
 #include "extract/time_conversion.h"
 #include "os/os.h"
 #include "tests/files/files_scratch.h"
@@ -101,6 +102,18 @@ TEST_F(FileServicesTest, CreateFolderPathSplitsAtBackslashesAndSucceedsOnlyWhenA
     for (const std::string& name : c.folders) EXPECT_TRUE(isFolder(expand(name))) << name;
     for (const std::string& name : c.absent) EXPECT_FALSE(exists(expand(name))) << name;
   }
+}
+
+// With a double-byte code page a trail byte equal to '\\' belongs to its character: the walk
+// must not stop there. Split there, the folder before it would be asked for twice and the
+// second request would fail.
+TEST_F(FileServicesTest, CreateFolderPathStepsOverDoubleByteCharacters) {
+  setLeadByteRangeForTest(0x81, 0x9F);
+  std::filesystem::remove_all(folder);
+  const std::string name = folder + "\\\x81\x5C\\x";
+  const bool created = createFolderPath(name.c_str(), nullptr, false);
+  fillLeadByteTable();
+  EXPECT_TRUE(created);
 }
 
 TEST_F(FileServicesTest, ReadOnlyAttributeRoundTripsAndProtectsAgainstDeletion) {
