@@ -151,20 +151,62 @@ void ArchiveReader::reportCorrupt(const char* entryName, int code) {
 
 int32_t ArchiveReader::readHeader() {
   curBlockPos = tell();
-  if (encryptedHeaders && curBlockPos >= int64_t(archiveStart) + FIRST_BLOCK_OFFSET) {
-    // Encrypted headers need the key derivation, which this build does not read yet.
-    brokenHeader = true;
-    if (!quietHeaders) {
-      reportError(name, loadText(MSG_ENCRYPTED_UNSUPPORTED), name);
-      setCode(EXIT_FATAL);
-    }
-    return 0;
-  }
   HeaderBuffer header;
   header.init(this);
-  const int32_t result = parseBlock(&header);
+  const bool decrypting = encryptedHeaders && curBlockPos >= int64_t(archiveStart) + FIRST_BLOCK_OFFSET;
+  int32_t result = 0;
+  if (!decrypting || beginEncryptedHeader(&header)) {
+    result = parseBlock(&header);
+    if (result > 0 && decrypting && !acceptEncryptedHeader(&header)) result = 0;
+  }
+  // Every block must move forward; this ends loops on damaged sizes.
+  if (result > 0 && nextBlockPos <= curBlockPos) {
+    reportCorrupt(UNKNOWN_NAME, EXIT_CRC_ERROR);
+    result = 0;
+  }
   header.destroy();
   return result;
+}
+
+// Every encrypted header starts with its own salt; the key comes from the password (asked
+// for once when the run has none) and that salt.
+bool ArchiveReader::beginEncryptedHeader(HeaderBuffer* header) {
+  if (read(headerSalt, SALT_SIZE) != SALT_SIZE) return false;
+  if (settings->password[0] == 0 && !askPassword(2, name, settings->password, PASSWORD_CAPACITY)) {
+    close();
+    stop(EXIT_USER_BREAK);
+    return false;
+  }
+  setCipherKey(&headerCipher, settings->password, headerSalt, mainHeader.cryptVersion >= NEWER_CRYPT_VERSION, false);
+  header->cipher = &headerCipher;
+  return true;
+}
+
+// The end block of an archive whose tail was zero-filled may fail its check value.
+bool ArchiveReader::isZeroTailEnd() {
+  if (blockHeader.headType != END_BLOCK || (blockHeader.flags & END_ZERO_TAIL) == 0) return false;
+  uint8_t tail[BLOCK_HEADER_SIZE];
+  FilePositionGuard guard;
+  guard.begin(this);
+  const int64_t position = tell();
+  bool zero = position >= BLOCK_HEADER_SIZE && seekRaw(position - BLOCK_HEADER_SIZE, SEEK_FROM_START) &&
+              read(tail, BLOCK_HEADER_SIZE) == BLOCK_HEADER_SIZE;
+  for (int i = 0; zero && i < BLOCK_HEADER_SIZE; ++i) zero = tail[i] == 0;
+  guard.end();
+  return zero;
+}
+
+// Accounts for the salt and padding, then checks the decrypted header: a mismatch means a
+// wrong password (or damage) and ends reading this archive.
+bool ArchiveReader::acceptEncryptedHeader(HeaderBuffer* header) {
+  nextBlockPos += int64_t(header->bytes.size) - blockHeader.headSize + SALT_SIZE;
+  if (blockHeader.headCrc == lastHeaderCheck || isZeroTailEnd()) return true;
+  brokenHeader = true;
+  if (quietHeaders) return false;
+  reportError(name, loadText(MSG_CRC_FAILED_ENCRYPTED), name);
+  close();
+  setCode(EXIT_CRC_ERROR);
+  return false;
 }
 
 int32_t ArchiveReader::parseBlock(HeaderBuffer* buffer) {
@@ -207,10 +249,6 @@ int32_t ArchiveReader::parseBlock(HeaderBuffer* buffer) {
   }
   lastHeaderCheck = header.checkValue(header.loaded);
   lastBlockType = blockHeader.headType;
-  if (nextBlockPos <= curBlockPos) {
-    reportCorrupt(UNKNOWN_NAME, EXIT_CRC_ERROR);
-    return 0;
-  }
   return int32_t(header.loaded);
 }
 
@@ -264,7 +302,8 @@ void ArchiveReader::parseFile(HeaderBuffer* header, FileHeader* record, bool isS
   nextBlockPos += record->packSize;
   const bool oldComment = !isService && (blockHeader.flags & FILE_OLD_COMMENT) != 0;
   const uint16_t check = header->checkValue(oldComment ? header->pos : header->loaded);
-  if (check != blockHeader.headCrc) {
+  // Encrypted headers are checked as a whole afterwards, with the wrong-password message.
+  if (check != blockHeader.headCrc && header->cipher == nullptr) {
     if (isService) strAppend(record->name, DAMAGED_SERVICE_SUFFIX);
     reportCorrupt(isService ? record->name : oemToAnsiStatic(record->name), EXIT_WARNING);
   }

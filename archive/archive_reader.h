@@ -41,6 +41,8 @@ class ArchiveReader : public DiskFile {
   int64_t fileLength() { return length(); }
 
   ExtractOptions* settings;
+  AesDecryptor headerCipher;  // decrypts encrypted headers
+  uint8_t headerSalt[SALT_SIZE];  // salt of the encrypted header being read
   PackedStream dataStream;  // unpacks service data into memory
   uint8_t markerBytes[ARCHIVE_MARKER_SIZE];
   BlockHeader blockHeader;
@@ -66,6 +68,9 @@ class ArchiveReader : public DiskFile {
   bool findMarker();
   bool readMainAndFlags(bool tolerateBadMain);
   void scanForComment();
+  bool beginEncryptedHeader(struct HeaderBuffer* header);
+  bool acceptEncryptedHeader(struct HeaderBuffer* header);
+  bool isZeroTailEnd();
   int32_t parseBlock(struct HeaderBuffer* header);
   void parseMain(struct HeaderBuffer* header);
   void parseFile(struct HeaderBuffer* header, FileHeader* record, bool isService);

@@ -3,6 +3,7 @@
 
 #include "base/crc32.h"
 #include "base/strings.h"
+#include "crypt/aes_decryptor.h"
 #include "extract/disk_file.h"
 
 // The check value skips the two bytes of the stored check itself.
@@ -13,18 +14,38 @@ void HeaderBuffer::init(DiskFile* source) {
   loaded = 0;
   pos = 0;
   file = source;
+  cipher = nullptr;
 }
 
 void HeaderBuffer::destroy() { byteBufferClear(&bytes); }
 
-uint32_t HeaderBuffer::load(uint32_t count) {
-  const uint32_t start = bytes.size;
-  byteBufferGrow(&bytes, count);
-  const int32_t got = file->read(bytes.data + start, int32_t(count));
+// Reads count bytes from the file onto the end of the buffer; the count that arrived.
+static uint32_t appendFromFile(HeaderBuffer* header, uint32_t count) {
+  const uint32_t start = header->bytes.size;
+  byteBufferGrow(&header->bytes, count);
+  const int32_t got = header->file->read(header->bytes.data + start, int32_t(count));
   const uint32_t arrived = got > 0 ? uint32_t(got) : 0;
-  byteBufferSetSize(&bytes, start + arrived);
-  loaded += arrived;
+  byteBufferSetSize(&header->bytes, start + arrived);
   return arrived;
+}
+
+uint32_t HeaderBuffer::load(uint32_t count) {
+  const uint32_t before = loaded;
+  if (cipher == nullptr) {
+    loaded += appendFromFile(this, count);
+    return loaded - before;
+  }
+  const int64_t need = int64_t(loaded) + count - bytes.size;
+  if (need > 0) {
+    const uint32_t start = bytes.size;
+    const uint32_t blocks = (uint32_t(need) + AES_BLOCK_SIZE - 1) & ~uint32_t(AES_BLOCK_SIZE - 1);
+    const uint32_t arrived = appendFromFile(this, blocks);
+    if (arrived == 0) return 0;
+    decryptInPlace(cipher, bytes.data + start, int32_t(arrived));
+  }
+  // Never more logical bytes than were read: a cut header reads as zeros, not as memory.
+  loaded = loaded + count < bytes.size ? loaded + count : bytes.size;
+  return loaded - before;
 }
 
 uint8_t HeaderBuffer::readU8() {

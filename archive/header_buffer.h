@@ -7,16 +7,19 @@
 #include "extract/byte_buffer.h"
 
 class DiskFile;
+struct AesDecryptor;
 
 struct HeaderBuffer {
   ByteBuffer bytes;  // as read from the file (decrypted when the headers are encrypted)
   uint32_t loaded;  // logical header bytes loaded
   uint32_t pos;  // parse position
   DiskFile* file;
+  AesDecryptor* cipher;  // set for encrypted headers: bytes are read in whole cipher blocks
 
   void init(DiskFile* source);
   void destroy();
-  // Reads count more header bytes from the file; returns how many arrived.
+  // Makes count more logical header bytes available (reading and decrypting whole cipher
+  // blocks when a cipher is set); returns how many became available.
   uint32_t load(uint32_t count);
   uint8_t readU8();
   uint16_t readU16();

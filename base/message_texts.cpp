@@ -22,7 +22,6 @@ static const MessageText messageTexts[] = {
     {MSG_CRC_FAILED_ENCRYPTED, "CRC failed in the encrypted file %s (wrong password ?)"},
     {MSG_PACKED_CRC_FAILED, "Packed data CRC failed in %s"},
     {MSG_VOLUME_ABSENT, "The required volume is absent"},
-    {MSG_ENCRYPTED_UNSUPPORTED, "Encrypted headers are not supported in %s"},
     {MSG_WRITE_ERROR, "Write error in the file %s. Probably the disk is full"},
     {MSG_READ_ERROR, "Read error in the file %s"},
     {MSG_CLOSE_ERROR, "File close error"},

@@ -4,9 +4,7 @@
 
 #include "base/name_list.h"
 #include "base/types.h"
-
-// Capacity of a password buffer, terminator included.
-const int PASSWORD_CAPACITY = 128;
+#include "crypt/key_derivation.h"
 
 // What to do when an output exists.
 const int OVERWRITE_ASK = 0;

@@ -7,6 +7,7 @@
 #include "base/crc32.h"
 #include "base/front_end.h"
 #include "base/strings.h"
+#include "crypt/key_derivation.h"
 #include "extract/disk_file.h"
 #include "extract/error_state.h"
 #include "os/os.h"
@@ -18,7 +19,21 @@ const int32_t STORED_CHUNK = 65536;
 const uint32_t PUMP_QUIET_MS = 100;
 const uint32_t CRC_START = 0xFFFFFFFF;
 
-void PackedStream::init() { reset(); }
+// Cipher block size: encrypted data is read and decrypted in whole blocks.
+const int32_t CIPHER_BLOCK = 16;
+// The first unpack version whose encrypted data is keyed from the password.
+const uint32_t FIRST_KEYED_VERSION = 29;
+
+void PackedStream::init() {
+  aesInit(&cipher);
+  reset();
+}
+
+void PackedStream::setDecryption(uint32_t version, const char* password, const uint8_t* salt, bool newScheme) {
+  const bool hasPassword = password != nullptr && password[0] != 0;
+  decryptVersion = hasPassword ? version : 0;
+  setCipherKey(&cipher, password, salt, newScheme, version < FIRST_KEYED_VERSION);
+}
 
 void PackedStream::reset() {
   toMemory = false;
@@ -78,6 +93,9 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
       if (want > 0) continue;
     }
     break;
+  }
+  if (last != -1 && decryptVersion != 0) {
+    decryptInPlace(&cipher, buffer, (got + CIPHER_BLOCK - 1) & ~(CIPHER_BLOCK - 1));
   }
   if (showProgress && archive != nullptr) {
     const FileHeader* const header = crcHeader != nullptr ? crcHeader : &archive->fileHeader;

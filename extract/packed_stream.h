@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "crypt/aes_decryptor.h"
 #include "extract/byte_buffer.h"
 #include "unpack/packed_io.h"
 
@@ -33,6 +34,7 @@ struct PackedStream {
   uint32_t unpackedCrc;  // running CRC-32, never inverted
   uint32_t packedCrc;
   uint32_t decryptVersion;  // non-zero: read data is decrypted
+  AesDecryptor cipher;
 
   // Once per owner: prepares the cipher and resets.
   void init();
@@ -47,6 +49,9 @@ struct PackedStream {
   // multiples of 16 bytes when the data may be encrypted; the buffer needs room for the
   // last read rounded up to 16.
   int32_t readPacked(uint8_t* buffer, int32_t count);
+  // Decrypts what follows with the key of (password, salt or null, newScheme); an empty
+  // password turns decryption off. Versions before 29 get no key.
+  void setDecryption(uint32_t version, const char* password, const uint8_t* salt, bool newScheme);
   // Delivers count decoded bytes to the output and the CRC.
   void writeUnpacked(const uint8_t* data, int32_t count);
 };

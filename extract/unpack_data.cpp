@@ -4,11 +4,11 @@
 #include "archive/block_records.h"
 #include "extract/packed_stream.h"
 
-bool setStreamDecryption(PackedStream* stream, const FileHeader*, const char*) {
-  // Decryption is not available in this build: encrypted data stays unread and fails its
-  // check.
-  stream->decryptVersion = 0;
-  return false;
+bool setStreamDecryption(PackedStream* stream, const FileHeader* header, const char* password) {
+  const bool hasSalt = (header->block.flags & FILE_SALT) != 0;
+  stream->setDecryption(header->unpVer, password, hasSalt ? header->salt : nullptr,
+                        header->unpVer >= NEWER_CRYPT_VERSION);
+  return stream->decryptVersion != 0;
 }
 
 void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder*, bool) {
