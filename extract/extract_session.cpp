@@ -38,10 +38,14 @@ struct EntryState {
 void createSession(ExtractSession* session) {
   memFill(session, 0, sizeof(*session));
   session->stream.init();
-  session->decoder = nullptr;
+  session->decoder = createDecoder(&session->stream);
 }
 
-void destroySession(ExtractSession* session) { memFill(session->password, 0, sizeof(session->password)); }
+void destroySession(ExtractSession* session) {
+  destroyDecoder(session->decoder);
+  session->decoder = nullptr;
+  memFill(session->password, 0, sizeof(session->password));
+}
 
 void run(ExtractSession* session, ExtractOptions* options) {
   session->stream.commandLetter = options->command;

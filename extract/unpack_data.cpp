@@ -2,7 +2,9 @@
 #include "extract/unpack_data.h"
 
 #include "archive/block_records.h"
+#include "base/memory.h"
 #include "extract/packed_stream.h"
+#include "unpack/lz_decoder.h"
 
 bool setStreamDecryption(PackedStream* stream, const FileHeader* header, const char* password) {
   const bool hasSalt = (header->block.flags & FILE_SALT) != 0;
@@ -11,6 +13,26 @@ bool setStreamDecryption(PackedStream* stream, const FileHeader* header, const c
   return stream->decryptVersion != 0;
 }
 
-void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder*, bool) {
-  if (header->method == METHOD_STORE) copyStored(stream, header->unpSize);
+LzDecoder* createDecoder(PackedStream* stream) {
+  LzDecoder* const decoder = static_cast<LzDecoder*>(memAlloc(sizeof(LzDecoder)));
+  if (decoder == nullptr) reportOutOfMemory();
+  decoder->create(packedIoOf(stream));
+  return decoder;
+}
+
+void destroyDecoder(LzDecoder* decoder) {
+  if (decoder == nullptr) return;
+  decoder->destroy();
+  memFree(decoder);
+}
+
+void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder* decoder, bool solid) {
+  if (header->method == METHOD_STORE) {
+    copyStored(stream, header->unpSize);
+    return;
+  }
+  LzDecoder* const used = decoder != nullptr ? decoder : createDecoder(stream);
+  used->destSize = header->unpSize;
+  used->decode(header->unpVer, solid);
+  if (used != decoder) destroyDecoder(used);
 }

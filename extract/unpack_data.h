@@ -13,6 +13,11 @@ struct PackedStream;
 bool setStreamDecryption(PackedStream* stream, const FileHeader* header, const char* password);
 
 // Produces the entry's data through the stream: stored entries are copied; compressed ones
-// go through decoder (null: a private decoder for this call), continuing its state when
-// solid. Entries this build cannot decode produce nothing, so their CRC check fails.
+// go through decoder (null: a private decoder with its own window for this call),
+// continuing its state when solid. Data that cannot be decoded ends early, so its CRC check
+// fails.
 void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder* decoder, bool solid);
+
+// A decoder bound to the stream, with its window; out of memory ends the process.
+LzDecoder* createDecoder(PackedStream* stream);
+void destroyDecoder(LzDecoder* decoder);

@@ -1,6 +1,7 @@
 // Recording implementation of the front-end calls for the unit tests.
 #include "tests/stubs/recording_front_end.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "base/format.h"
@@ -86,7 +87,11 @@ void pumpOneMessage() {}
 
 int cancelState() { return recorder.cancel; }
 
-void fatalStop() { ++recorder.fatalStops; }
+// A fatal stop ends the process: its error lines go to stderr so death tests can match them.
+void fatalStop() {
+  ++recorder.fatalStops;
+  fprintf(stderr, "%s\n", errorLines().c_str());
+}
 
 bool askRetryWrite(const char*) {
   ++recorder.retryPrompts;
