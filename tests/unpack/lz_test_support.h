@@ -54,6 +54,15 @@ class LzWriter {
  public:
   BitWriter bits;
   std::vector<uint8_t> expected;
+  std::vector<uint32_t> steps;  // bytes each symbol added to the output, in order
+
+  // The bits written so far; starts a new bit stream (for the next file of a solid run)
+  // while the output and the match state go on.
+  std::vector<uint8_t> takeBits() {
+    const std::vector<uint8_t> bytes = bits.bytes();
+    bits = BitWriter();
+    return bytes;
+  }
 
   // A table set with the flat lengths: flags (not PPM, keep flag), the pre-table with all 20
   // lengths 5, then 404 pre-codes. With keep the lengths are sent as deltas against flat.
@@ -63,8 +72,8 @@ class LzWriter {
   void literals(const std::string& text);
   // Long match of codedLength (3..258, the bonus for far distances comes on top). For
   // distance slots of 10 and more the low four bits are sent explicitly, or with
-  // useLowRepeat as the repeat symbol (they must equal the last low value then); while the
-  // decoder repeats the last low value nothing is sent (and the bits must match).
+  // useLowRepeat as the repeat symbol; while the decoder repeats the last low value nothing
+  // is sent. Repeated low values replace the distance's low four bits.
   void longMatch(uint32_t codedLength, uint32_t distance, bool useLowRepeat = false);
   // Symbols 259-262: recent distance `index` with a length of 2..257.
   void repeatDistance(uint32_t index, uint32_t length);
@@ -83,7 +92,6 @@ class LzWriter {
   uint32_t lastLength = 0;
   uint32_t lastLow = 0;
   int lowRepeat = 0;
-  bool consistent = true;  // false when a low value could not be sent as asked
 
   void copy(uint32_t length, uint32_t distance);
   void pushDistance(uint32_t distance, uint32_t length);
@@ -170,6 +178,7 @@ inline void LzWriter::flatTables(bool keep) {
 inline void LzWriter::literal(uint8_t byte) {
   symbol(byte);
   expected.push_back(byte);
+  steps.push_back(1);
 }
 
 inline void LzWriter::literals(const std::string& text) {
@@ -177,6 +186,7 @@ inline void LzWriter::literals(const std::string& text) {
 }
 
 inline void LzWriter::copy(uint32_t length, uint32_t distance) {
+  steps.push_back(length);
   for (uint32_t i = 0; i < length; ++i) {
     expected.push_back(expected[expected.size() - distance]);
   }
@@ -196,26 +206,26 @@ inline void LzWriter::longMatch(uint32_t codedLength, uint32_t distance, bool us
   symbol(271 + lengthSlot);
   bits.put(codedLength - 3 - LZ_LENGTHS.base[lengthSlot], LZ_LENGTHS.bits[lengthSlot]);
   const uint32_t slot = slotOf(LZ_DISTANCES, LZ_DISTANCE_SLOTS, distance - 1);
-  const uint32_t extra = distance - 1 - LZ_DISTANCES.base[slot];
+  uint32_t extra = distance - 1 - LZ_DISTANCES.base[slot];
   const uint32_t extraBits = LZ_DISTANCES.bits[slot];
   bits.put(slot, DIST_BITS);
   if (slot < 10) {
     bits.put(extra, extraBits);
+  } else if (lowRepeat > 0 || useLowRepeat) {
+    // the low four bits come from the last low value: the distance moves to match it
+    extra = (extra & ~15u) | lastLow;
+    distance = LZ_DISTANCES.base[slot] + 1 + extra;
+    bits.put(extra >> 4, extraBits - 4);
+    if (lowRepeat > 0) {
+      --lowRepeat;
+    } else {
+      bits.put(16, LOW_DIST_BITS);  // repeat the last low value for this and 15 more
+      lowRepeat = 15;
+    }
   } else {
     bits.put(extra >> 4, extraBits - 4);
-    const uint32_t low = extra & 15;
-    if (lowRepeat > 0 || useLowRepeat) {
-      if (low != lastLow) consistent = false;
-      if (lowRepeat > 0) {
-        --lowRepeat;
-      } else {
-        bits.put(16, LOW_DIST_BITS);  // repeat the last low value for this and 15 more
-        lowRepeat = 15;
-      }
-    } else {
-      bits.put(low, LOW_DIST_BITS);
-      lastLow = low;
-    }
+    bits.put(extra & 15, LOW_DIST_BITS);
+    lastLow = extra & 15;
   }
   uint32_t length = codedLength;
   if (distance >= 0x2000) ++length;
