@@ -1,0 +1,180 @@
+// The streaming driver of the compressor: input goes into a buffer that keeps one window of
+// history behind the parse position; the parse runs frame by frame once a frame and its
+// lookahead are in; tokens go to the block coder, whose finished bytes go to the sink.
+//
+// Frames start at multiples of FRAME_SIZE from the file's start, and a frame is parsed only
+// with FRAME_LOOKAHEAD bytes after it present (or at the end of the file), so every decision
+// sees the same bytes however the caller split its writes.
+#include "pack/lz_encoder.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#include "pack/lz_block_coder.h"
+#include "pack/lz_lazy_parser.h"
+#include "pack/lz_optimal_parser.h"
+
+using namespace lzpack;
+
+namespace {
+
+const uint32_t FRAME_SIZE = 65536;
+// Covers the longest match from the last position of a frame plus the lazy steps.
+const uint32_t FRAME_LOOKAHEAD = 1024;
+// Two windows: one of history behind the parse position, one to fill before sliding.
+const uint32_t BUFFER_SIZE = 2 * WINDOW_SIZE;
+static_assert(BUFFER_SIZE - WINDOW_SIZE > FRAME_SIZE + FRAME_LOOKAHEAD, "a slide must free room");
+
+struct LevelSetup {
+  MatchFinderParams finder;
+  bool optimal;
+  LazyParams lazy;
+  OptimalParams optimalParams;
+};
+
+LevelSetup setupOf(int level) {
+  LevelSetup s = {};
+  switch (level) {
+    case 1:
+      s.finder = {false, 16, 4, 4, 32, false, false};
+      s.lazy = {0, 32, 8};
+      break;
+    case 2:
+      s.finder = {false, 16, 8, 8, 64, true, true};
+      s.lazy = {1, 64, 32};
+      break;
+    case 3:
+      s.finder = {false, 17, 16, 16, 128, true, true};
+      s.lazy = {2, 128, MAX_MATCH_LENGTH};
+      break;
+    case 4:
+      s.finder = {true, 18, 0, 24, 64, true, true};
+      s.optimal = true;
+      s.optimalParams = {1};
+      break;
+    default:
+      s.finder = {true, 20, 0, 64, 192, true, true};
+      s.optimal = true;
+      s.optimalParams = {2};
+      break;
+  }
+  return s;
+}
+
+}  // namespace
+
+struct LzEncoder::Impl {
+  explicit Impl(int level);
+
+  void slideBuffer();
+  void parseFrames(bool atFileEnd);
+  void drain(const Sink& sink);
+  uint64_t streamPosOf(uint32_t index) const { return bufferStart + index; }
+
+  std::vector<uint8_t> buffer;
+  uint64_t bufferStart = 0;   // stream position of buffer[0]
+  uint32_t dataEnd = 0;       // buffer index: end of the input so far
+  uint32_t parsePos = 0;      // buffer index: first byte not yet parsed
+  uint64_t fileStart = 0;     // stream position where the current file began
+  uint64_t historyStart = 0;  // stream position before which no match may reach
+  std::unique_ptr<LzParser> parser;
+  BlockCoder coder;
+  std::vector<LzToken> tokens;
+  uint64_t packedBytes = 0;
+  Progress progress;
+};
+
+LzEncoder::Impl::Impl(int level) : buffer(BUFFER_SIZE + FRAME_LOOKAHEAD) {
+  const LevelSetup setup = setupOf(level);
+  if (setup.optimal) {
+    parser.reset(new OptimalParser(setup.finder, setup.optimalParams));
+  } else {
+    parser.reset(new LazyParser(setup.finder, setup.lazy));
+  }
+}
+
+void LzEncoder::Impl::slideBuffer() {
+  assert(parsePos > WINDOW_SIZE);
+  const uint32_t shift = parsePos - WINDOW_SIZE;
+  std::memmove(buffer.data(), buffer.data() + shift, dataEnd - shift);
+  bufferStart += shift;
+  dataEnd -= shift;
+  parsePos -= shift;
+  parser->slide(shift);
+}
+
+void LzEncoder::Impl::parseFrames(bool atFileEnd) {
+  for (;;) {
+    const uint64_t parsed = streamPosOf(parsePos) - fileStart;
+    const uint64_t frameEndPos = fileStart + (parsed / FRAME_SIZE + 1) * FRAME_SIZE;
+    const uint64_t dataEndPos = streamPosOf(dataEnd);
+    uint64_t limitPos = frameEndPos + FRAME_LOOKAHEAD;
+    if (limitPos > dataEndPos) {
+      if (!atFileEnd || parsePos >= dataEnd) return;
+      limitPos = dataEndPos;
+    }
+    ParseWindow window;
+    window.buffer = buffer.data();
+    window.historyStart = historyStart > bufferStart ? uint32_t(historyStart - bufferStart) : 0;
+    window.limit = uint32_t(limitPos - bufferStart);
+    const uint32_t frameEnd = uint32_t(std::min(frameEndPos, limitPos) - bufferStart);
+    RepState state = coder.repState();
+    parsePos = parser->parse(window, parsePos, frameEnd, &state, &tokens);
+    coder.addTokens(tokens.data(), tokens.size());
+    tokens.clear();
+    if (progress) progress(streamPosOf(parsePos) - fileStart, packedBytes + coder.output().bytes().size());
+  }
+}
+
+void LzEncoder::Impl::drain(const Sink& sink) {
+  const std::vector<uint8_t>& bytes = coder.output().bytes();
+  if (bytes.empty()) return;
+  sink(bytes.data(), bytes.size());
+  packedBytes += bytes.size();
+  coder.output().clearBytes();
+}
+
+LzEncoder::LzEncoder(int level) : level_(level) {
+  if (level >= MIN_LEVEL && level <= MAX_LEVEL) impl_.reset(new Impl(level));
+}
+
+LzEncoder::~LzEncoder() = default;
+
+void LzEncoder::beginFile(bool solid) {
+  Impl& s = *impl_;
+  assert(s.parsePos == s.dataEnd);
+  s.fileStart = s.streamPosOf(s.dataEnd);
+  if (!solid) s.historyStart = s.fileStart;
+  s.packedBytes = 0;
+  s.coder.beginFile(solid);
+}
+
+void LzEncoder::write(const uint8_t* data, size_t size, const Sink& sink) {
+  Impl& s = *impl_;
+  while (size > 0) {
+    if (s.dataEnd == BUFFER_SIZE) s.slideBuffer();
+    const size_t room = BUFFER_SIZE - s.dataEnd;
+    const size_t piece = std::min(size, room);
+    std::memcpy(s.buffer.data() + s.dataEnd, data, piece);
+    s.dataEnd += uint32_t(piece);
+    data += piece;
+    size -= piece;
+    s.parseFrames(false);
+    s.drain(sink);
+  }
+}
+
+void LzEncoder::finishFile(const Sink& sink) {
+  Impl& s = *impl_;
+  s.parseFrames(true);
+  s.coder.finishFile();
+  s.drain(sink);
+}
+
+void LzEncoder::setProgress(Progress progress) { impl_->progress = std::move(progress); }
+
+uint64_t LzEncoder::unpackedSize() const { return impl_->streamPosOf(impl_->dataEnd) - impl_->fileStart; }
+
+uint64_t LzEncoder::packedSize() const { return impl_->packedBytes; }
