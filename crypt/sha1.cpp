@@ -64,11 +64,13 @@ inline void storeLittleEndian(uint8_t* p, uint32_t value) {
   SHA1_ROUND(c, d, e, a, b, f, k, word((t) + 3))   \
   SHA1_ROUND(b, c, d, e, a, f, k, word((t) + 4))
 
-#define SHA1_TWENTY(f, k, word, t) \
-  SHA1_FIVE(f, k, word, t)         \
-  SHA1_FIVE(f, k, word, (t) + 5)   \
-  SHA1_FIVE(f, k, word, (t) + 10)  \
-  SHA1_FIVE(f, k, word, (t) + 15)
+// Where speed is asked for, the loops below are unrolled completely, so every schedule
+// index becomes a constant; the size-optimised module keeps them as loops, at half the size.
+#if defined(__OPTIMIZE_SIZE__)
+#define SHA1_UNROLL_GROUPS
+#else
+#define SHA1_UNROLL_GROUPS _Pragma("GCC unroll 4")
+#endif
 
 // Compresses one block into state. With storeSchedule the block is left holding the ring
 // of schedule words, low byte first.
@@ -76,17 +78,27 @@ void transformBlock(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool stor
   uint32_t w[16];
   for (int i = 0; i < 16; ++i) w[i] = loadBigEndian(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-  SHA1_FIVE(SHA1_CHOOSE, SHA1_K0, SHA1_LOADED, 0)
-  SHA1_FIVE(SHA1_CHOOSE, SHA1_K0, SHA1_LOADED, 5)
-  SHA1_FIVE(SHA1_CHOOSE, SHA1_K0, SHA1_LOADED, 10)
+  SHA1_UNROLL_GROUPS
+  for (int t = 0; t < 15; t += 5) {
+    SHA1_FIVE(SHA1_CHOOSE, SHA1_K0, SHA1_LOADED, t)
+  }
   SHA1_ROUND(a, b, c, d, e, SHA1_CHOOSE, SHA1_K0, w[15])
   SHA1_ROUND(e, a, b, c, d, SHA1_CHOOSE, SHA1_K0, SHA1_EXPANDED(16))
   SHA1_ROUND(d, e, a, b, c, SHA1_CHOOSE, SHA1_K0, SHA1_EXPANDED(17))
   SHA1_ROUND(c, d, e, a, b, SHA1_CHOOSE, SHA1_K0, SHA1_EXPANDED(18))
   SHA1_ROUND(b, c, d, e, a, SHA1_CHOOSE, SHA1_K0, SHA1_EXPANDED(19))
-  SHA1_TWENTY(SHA1_PARITY, SHA1_K1, SHA1_EXPANDED, 20)
-  SHA1_TWENTY(SHA1_MAJORITY, SHA1_K2, SHA1_EXPANDED, 40)
-  SHA1_TWENTY(SHA1_PARITY, SHA1_K3, SHA1_EXPANDED, 60)
+  SHA1_UNROLL_GROUPS
+  for (int t = 20; t < 40; t += 5) {
+    SHA1_FIVE(SHA1_PARITY, SHA1_K1, SHA1_EXPANDED, t)
+  }
+  SHA1_UNROLL_GROUPS
+  for (int t = 40; t < 60; t += 5) {
+    SHA1_FIVE(SHA1_MAJORITY, SHA1_K2, SHA1_EXPANDED, t)
+  }
+  SHA1_UNROLL_GROUPS
+  for (int t = 60; t < 80; t += 5) {
+    SHA1_FIVE(SHA1_PARITY, SHA1_K3, SHA1_EXPANDED, t)
+  }
   state[0] += a;
   state[1] += b;
   state[2] += c;

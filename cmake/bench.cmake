@@ -1,0 +1,19 @@
+# Benchmarks: one program per bench/*_bench.cpp (bench/key_derivation_bench.cpp ->
+# key_derivation_bench), built natively with Google Benchmark against the core and the
+# writer, with OpenSSL's libcrypto available as a peer to measure against in the same run.
+# They are never tests: run them by hand.
+option(TUL_BENCH "Build the benchmarks of bench/ (native builds only)" ON)
+if(NOT TUL_BENCH OR WIN32)
+  return()
+endif()
+
+find_package(benchmark REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+foreach(source ${BENCH_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE tulpack benchmark::benchmark OpenSSL::Crypto)
+  target_compile_options(${name} PRIVATE ${WARNINGS})
+endforeach()
