@@ -1,0 +1,22 @@
+# Replays the saved corpus of every fuzz target (tests/fuzz/corpus/<name>/ for
+# tests/fuzz/fuzz_<name>.cpp) as an ordinary test, without libFuzzer or sanitizers: a small
+# driver feeds each file to the target's LLVMFuzzerTestOneInput. Inputs that once crashed
+# are kept in the corpus, so this guards against their return in every build.
+file(GLOB FUZZ_REPLAY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+file(GLOB FUZZ_REPLAY_STUBS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/stubs/*.cpp)
+foreach(source ${FUZZ_REPLAY_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  string(REGEX REPLACE "^fuzz_" "" corpus ${name})
+  set(replay ${name}_replay)
+  add_executable(${replay} ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp ${FUZZ_REPLAY_STUBS})
+  target_link_libraries(${replay} PRIVATE tulpack)
+  target_include_directories(${replay} PRIVATE ${CMAKE_SOURCE_DIR})
+  set(corpus_dir ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${corpus})
+  if(WIN32)
+    target_link_options(${replay} PRIVATE -static)
+    add_test(NAME ${replay} COMMAND ${WINE_RUN} $<TARGET_FILE:${replay}> ${corpus_dir})
+    set_tests_properties(${replay} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV})
+  else()
+    add_test(NAME ${replay} COMMAND ${replay} ${corpus_dir})
+  endif()
+endforeach()
