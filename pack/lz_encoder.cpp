@@ -73,7 +73,7 @@ struct LzEncoder::Impl {
   void drain(const Sink& sink);
   uint64_t streamPosOf(uint32_t index) const { return bufferStart + index; }
 
-  std::vector<uint8_t> buffer;
+  ZeroedArray<uint8_t> buffer;
   uint64_t bufferStart = 0;   // stream position of buffer[0]
   uint32_t dataEnd = 0;       // buffer index: end of the input so far
   uint32_t parsePos = 0;      // buffer index: first byte not yet parsed
@@ -86,7 +86,7 @@ struct LzEncoder::Impl {
   Progress progress;
 };
 
-LzEncoder::Impl::Impl(int level) : buffer(BUFFER_SIZE + FRAME_LOOKAHEAD) {
+LzEncoder::Impl::Impl(int level) : buffer(BUFFER_SIZE) {
   const LevelSetup setup = setupOf(level);
   if (setup.optimal) {
     parser.reset(new OptimalParser(setup.finder, setup.optimalParams));
@@ -138,6 +138,7 @@ void LzEncoder::Impl::drain(const Sink& sink) {
 
 LzEncoder::LzEncoder(int level) : level_(level) {
   if (level >= MIN_LEVEL && level <= MAX_LEVEL) impl_.reset(new Impl(level));
+  if (impl_ != nullptr && (impl_->buffer.data() == nullptr || !impl_->parser->isReady())) impl_.reset();
 }
 
 LzEncoder::~LzEncoder() = default;

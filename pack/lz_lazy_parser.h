@@ -21,6 +21,7 @@ class LazyParser : public LzParser {
  public:
   LazyParser(const MatchFinderParams& finderParams, const LazyParams& params);
 
+  bool isReady() const override { return finder_.isReady(); }
   uint32_t parse(const ParseWindow& window, uint32_t pos, uint32_t end, RepState* state,
                  std::vector<LzToken>* out) override;
   void slide(uint32_t shift) override;

@@ -20,6 +20,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <initializer_list>
 
 namespace lzpack {
 
@@ -75,14 +76,15 @@ uint32_t matchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
   return length;
 }
 
-MatchFinder::MatchFinder(const MatchFinderParams& params)
-    : params_(params),
-      head_((size_t(1) << params.hashBits) * size_t(params.binaryTree ? 1 : params.rowWays), 0),
-      links_(params.binaryTree ? size_t(WINDOW_SIZE) * 2 : 0, 0),
-      rowTags_(params.binaryTree ? 0 : (size_t(1) << params.hashBits) * size_t(params.rowWays), 0),
-      rowNewest_(params.binaryTree ? 0 : size_t(1) << params.hashBits, 0),
-      head3_(params.findThree ? size_t(1) << HASH3_BITS : 0, 0),
-      head2_(params.findShort ? size_t(HASH2_ENTRIES) : 0, 0) {
+MatchFinder::MatchFinder(const MatchFinderParams& params) : params_(params) {
+  const size_t buckets = size_t(1) << params.hashBits;
+  const size_t ways = params.binaryTree ? 1 : size_t(params.rowWays);
+  ready_ = head_.allocate(buckets * ways) &&
+           links_.allocate(params.binaryTree ? size_t(WINDOW_SIZE) * 2 : 0) &&
+           rowTags_.allocate(params.binaryTree ? 0 : buckets * ways) &&
+           rowNewest_.allocate(params.binaryTree ? 0 : buckets) &&
+           head3_.allocate(params.findThree ? size_t(1) << HASH3_BITS : 0) &&
+           head2_.allocate(params.findShort ? size_t(HASH2_ENTRIES) : 0);
   assert(params.niceLength >= int(HASH_BYTES) && params.niceLength <= MAX_MATCH_LENGTH);
   assert(params.binaryTree || (params.rowWays > 0 && params.rowWays <= 32 &&
                                (params.rowWays & (params.rowWays - 1)) == 0));
@@ -96,8 +98,11 @@ void MatchFinder::slide(uint32_t shift) {
 
 void MatchFinder::rebase() {
   const uint32_t delta = offset_ - 1;
-  for (std::vector<uint32_t>* table : {&head_, &links_, &head3_, &head2_}) {
-    for (uint32_t& entry : *table) entry = entry > delta ? entry - delta : 0;
+  for (ZeroedArray<uint32_t>* table : {&head_, &links_, &head3_, &head2_}) {
+    for (size_t i = 0; i < table->size(); i++) {
+      uint32_t& entry = (*table)[i];
+      entry = entry > delta ? entry - delta : 0;
+    }
   }
   offset_ = 1;
 }

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "pack/lz_encoder_format.h"
+#include "pack/lz_zeroed_array.h"
 
 namespace lzpack {
 
@@ -36,6 +36,8 @@ struct MatchFinderParams {
 class MatchFinder {
  public:
   explicit MatchFinder(const MatchFinderParams& params);
+  // False when the tables could not be allocated; then nothing else may be called.
+  bool isReady() const { return ready_; }
 
   // The buffer searched from now on.
   void attach(const uint8_t* buffer) { buffer_ = buffer; }
@@ -69,12 +71,13 @@ class MatchFinder {
   // Tables hold coordinates: buffer position + offset_, so that sliding the buffer does not
   // touch them. 0 means empty; every real position has a coordinate of at least 1.
   uint32_t offset_ = 1;
-  std::vector<uint32_t> head_;     // trees: 4-byte hash -> latest coordinate; rows: the rows
-  std::vector<uint32_t> links_;    // trees: two links per coordinate
-  std::vector<uint8_t> rowTags_;   // rows: a second hash byte per entry
-  std::vector<uint8_t> rowNewest_;  // rows: index of the newest entry
-  std::vector<uint32_t> head3_;    // 3-byte hash -> latest coordinate
-  std::vector<uint32_t> head2_;    // 2-byte value -> latest coordinate
+  bool ready_ = false;
+  ZeroedArray<uint32_t> head_;     // trees: 4-byte hash -> latest coordinate; rows: the rows
+  ZeroedArray<uint32_t> links_;    // trees: two links per coordinate
+  ZeroedArray<uint8_t> rowTags_;   // rows: a second hash byte per entry
+  ZeroedArray<uint8_t> rowNewest_;  // rows: index of the newest entry
+  ZeroedArray<uint32_t> head3_;    // 3-byte hash -> latest coordinate
+  ZeroedArray<uint32_t> head2_;    // 2-byte value -> latest coordinate
 };
 
 // Number of equal bytes at a and b, at most limit. Both must be readable 8 bytes past limit.

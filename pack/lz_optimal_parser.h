@@ -41,6 +41,7 @@ class OptimalParser : public LzParser {
  public:
   OptimalParser(const MatchFinderParams& finderParams, const OptimalParams& params);
 
+  bool isReady() const override { return finder_.isReady(); }
   uint32_t parse(const ParseWindow& window, uint32_t pos, uint32_t end, RepState* state,
                  std::vector<LzToken>* out) override;
   void slide(uint32_t shift) override;

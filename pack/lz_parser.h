@@ -22,6 +22,8 @@ struct ParseWindow {
 class LzParser {
  public:
   virtual ~LzParser() = default;
+  // False when the parser's tables could not be allocated.
+  virtual bool isReady() const = 0;
   // Parses from pos until at least end (a match may run on past end, up to window.limit)
   // and returns where it stopped. Appends the tokens to out and steps state over them.
   virtual uint32_t parse(const ParseWindow& window, uint32_t pos, uint32_t end, RepState* state,
