@@ -299,7 +299,9 @@ void ArchiveReader::parseFile(HeaderBuffer* header, FileHeader* record, bool isS
   timeClear(&record->arctime);
   if ((blockHeader.flags & FILE_EXT_TIME) != 0) parseExtendedTime(header, record);
   if (!isService) normaliseFile(record);
-  nextBlockPos += record->packSize;
+  // A size that points backwards or past the largest position fails the forward check.
+  const bool sizeFits = record->packSize >= 0 && record->packSize <= INT64_MAX - nextBlockPos;
+  nextBlockPos = sizeFits ? nextBlockPos + record->packSize : curBlockPos;
   const bool oldComment = !isService && (blockHeader.flags & FILE_OLD_COMMENT) != 0;
   const uint16_t check = header->checkValue(oldComment ? header->pos : header->loaded);
   // Encrypted headers are checked as a whole afterwards, with the wrong-password message.

@@ -289,7 +289,7 @@ static void setUpStream(ExtractSession* session, ArchiveReader* reader, const Fi
 
 static bool shouldPreallocate(ArchiveReader* reader, const FileHeader* header) {
   if (reader->brokenHeader || header->unpSize <= 0) return false;
-  if (header->packSize * MAX_PLAUSIBLE_RATIO <= header->unpSize) return false;
+  if (header->packSize <= header->unpSize / MAX_PLAUSIBLE_RATIO) return false;
   return header->unpSize < PREALLOCATE_ALWAYS_BELOW || reader->fileLength() > header->packSize;
 }
 
