@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libssl-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xdotool
-  python3 gzip xz-utils zstd
+  python3 gzip xz-utils zstd bc
 )
 
 missing=()
