@@ -39,8 +39,10 @@ const char* findLastChar(const char* s, char c) {
   return found;
 }
 
-// A byte 32-127 is plain: printable ASCII and DEL, nothing of a code page.
-static bool isPlainUnit(uint32_t c) { return c >= 32 && c <= 127; }
+// Plain units are printable ASCII and DEL: the same in every code page and in UTF-16.
+static const uint32_t FIRST_PLAIN = 32;
+static const uint32_t LAST_PLAIN = 127;
+static bool isPlainUnit(uint32_t c) { return c >= FIRST_PLAIN && c <= LAST_PLAIN; }
 
 bool isPlainAscii(const char* s) {
   for (; *s != 0; ++s) {
@@ -91,7 +93,12 @@ const Utf8Form utf8Forms[] = {
     {0xF8, 0xF0, 0x07, 3},
 };
 const uint32_t MAX_CODE_POINT = 0x10FFFF;
+// Code points from here on take a surrogate pair: a high unit carrying the upper ten bits
+// of (cp - FIRST_SUPPLEMENTARY), then a low unit carrying the lower ten.
 const uint32_t FIRST_SUPPLEMENTARY = 0x10000;
+const uint32_t HIGH_SURROGATE = 0xD800;
+const uint32_t LOW_SURROGATE = 0xDC00;
+const uint32_t SURROGATE_BITS = 0x3FF;
 
 // Decodes the character at *p into *cp and advances *p; false for a malformed sequence.
 bool decodeUtf8(const uint8_t** p, uint32_t* cp) {
@@ -133,8 +140,8 @@ bool utf8ToWide(const char* src, WideChar* dst, int size) {
     const int units = cp >= FIRST_SUPPLEMENTARY ? 2 : 1;
     if (used + units > size - 1) break;
     if (units == 2) {
-      dst[used++] = WideChar(0xD800 + ((cp - FIRST_SUPPLEMENTARY) >> 10));
-      dst[used++] = WideChar(0xDC00 + (cp & 0x3FF));
+      dst[used++] = WideChar(HIGH_SURROGATE + ((cp - FIRST_SUPPLEMENTARY) >> 10));
+      dst[used++] = WideChar(LOW_SURROGATE + (cp & SURROGATE_BITS));
     } else {
       dst[used++] = WideChar(cp);
     }

@@ -8,6 +8,8 @@
 static const char INVALID_CHARS[] = "?*<>|\"";
 // The first byte index at which a ':' is no drive separator.
 static const int FIRST_NON_DRIVE_COLON = 2;
+// Bytes below this are control characters, which no file name may contain.
+static const uint8_t FIRST_PRINTABLE = 0x20;
 
 bool isValidName(const char* name) {
   if (name[0] == 0) return false;
@@ -15,7 +17,7 @@ bool isValidName(const char* name) {
     if (name[i] == ':' && i >= FIRST_NON_DRIVE_COLON) return false;
   }
   for (const char* p = name; *p != 0; p = nextChar(p)) {
-    if (uint8_t(*p) < 0x20) return false;
+    if (uint8_t(*p) < FIRST_PRINTABLE) return false;
     if (*p == ' ' && isPathSeparator(p[1])) return false;
   }
   return strFindAny(name, INVALID_CHARS) == nullptr;
@@ -24,7 +26,7 @@ bool isValidName(const char* name) {
 static bool needsReplacing(const char* name, const char* p, bool strict) {
   const uint8_t c = uint8_t(*p);
   if (c == '?' || c == '*') return true;
-  if (strict && (c < 0x20 || c == '<' || c == '>' || c == '|' || c == '"')) return true;
+  if (strict && (c < FIRST_PRINTABLE || c == '<' || c == '>' || c == '|' || c == '"')) return true;
   if (c == ':' && p - name >= FIRST_NON_DRIVE_COLON) return true;
   return c == ' ' && isPathSeparator(p[1]);
 }

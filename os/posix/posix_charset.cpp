@@ -15,6 +15,16 @@ namespace {
 // Replaces a character that has no representation in the target form.
 const uint32_t REPLACEMENT = '?';
 const uint32_t MAX_CODE_POINT = 0x10FFFF;
+// UTF-16 surrogates: a high unit (D800-DBFF) with the upper ten bits of cp - 0x10000,
+// then a low unit (DC00-DFFF) with the lower ten. Alone they are no characters.
+const uint32_t FIRST_SUPPLEMENTARY = 0x10000;
+const uint32_t HIGH_SURROGATE = 0xD800;
+const uint32_t LOW_SURROGATE = 0xDC00;
+const uint32_t LAST_SURROGATE = 0xDFFF;
+const uint32_t SURROGATE_BITS = 0x3FF;
+// Lower-case letters of ASCII, Latin-1, basic Greek and most basic Cyrillic are this far
+// above their capitals.
+const uint32_t CASE_DISTANCE = 0x20;
 
 // Unicode code points of the bytes 0x80-0xFF of code page 437.
 const uint16_t oemHighToUnicode[128] = {
@@ -62,12 +72,12 @@ int decodeUtf8(const uint8_t* p, const uint8_t* end, uint32_t* cp) {
     if ((p[i] & 0xC0) != 0x80) return 0;
     value = value << 6 | (p[i] & 0x3F);
   }
-  if (value < smallest || value > MAX_CODE_POINT || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  if (value < smallest || value > MAX_CODE_POINT || (value >= HIGH_SURROGATE && value <= LAST_SURROGATE)) return 0;
   *cp = value;
   return length;
 }
 
-int utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+int utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < FIRST_SUPPLEMENTARY ? 3 : 4; }
 
 // Writes cp as UTF-8 at out (utf8Length(cp) bytes).
 void encodeUtf8(uint32_t cp, uint8_t* out) {
@@ -102,9 +112,9 @@ uint8_t unicodeToOem(uint32_t cp) {
 
 // Upper-case form used for comparisons without case.
 uint32_t foldCase(uint32_t cp) {
-  if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+  if (cp >= 'a' && cp <= 'z') return cp - CASE_DISTANCE;
   if (cp < 0xE0) return cp;
-  if (cp <= 0xFE) return cp == 0xF7 ? cp : cp - 0x20;  // Latin-1, except the division sign
+  if (cp <= 0xFE) return cp == 0xF7 ? cp : cp - CASE_DISTANCE;  // Latin-1, except the division sign
   if (cp == 0xFF) return 0x178;
   if (cp <= 0x17F) {
     // Latin Extended-A: upper and lower case alternate in pairs. The dotted and dotless I
@@ -116,8 +126,8 @@ uint32_t foldCase(uint32_t cp) {
     return cp;
   }
   if (cp == 0x3C2) return 0x3A3;  // final sigma
-  if (cp >= 0x3B1 && cp <= 0x3C9) return cp - 0x20;
-  if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;
+  if (cp >= 0x3B1 && cp <= 0x3C9) return cp - CASE_DISTANCE;
+  if (cp >= 0x430 && cp <= 0x44F) return cp - CASE_DISTANCE;
   if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;
   return cp;
 }
@@ -146,14 +156,14 @@ bool utf8ToUtf16(const char* source, WideChar* out, int capacity) {
       cp = REPLACEMENT;
       length = 1;
     }
-    const int units = cp >= 0x10000 ? 2 : 1;
+    const int units = cp >= FIRST_SUPPLEMENTARY ? 2 : 1;
     if (used + units > capacity - 1) {
       out[used] = 0;
       return false;
     }
     if (units == 2) {
-      out[used++] = WideChar(0xD800 + ((cp - 0x10000) >> 10));
-      out[used++] = WideChar(0xDC00 + (cp & 0x3FF));
+      out[used++] = WideChar(HIGH_SURROGATE + ((cp - FIRST_SUPPLEMENTARY) >> 10));
+      out[used++] = WideChar(LOW_SURROGATE + (cp & SURROGATE_BITS));
     } else {
       out[used++] = WideChar(cp);
     }
@@ -168,9 +178,10 @@ bool utf16ToUtf8(const WideChar* source, char* out, int capacity) {
   int used = 0;
   for (const WideChar* p = source; *p != 0;) {
     uint32_t cp = *p++;
-    if (cp >= 0xD800 && cp <= 0xDBFF && *p >= 0xDC00 && *p <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (*p++ - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    const bool isHigh = cp >= HIGH_SURROGATE && cp < LOW_SURROGATE;
+    if (isHigh && *p >= LOW_SURROGATE && *p <= LAST_SURROGATE) {
+      cp = FIRST_SUPPLEMENTARY + ((cp - HIGH_SURROGATE) << 10) + (*p++ - LOW_SURROGATE);
+    } else if (cp >= HIGH_SURROGATE && cp <= LAST_SURROGATE) {
       cp = REPLACEMENT;
     }
     const int length = utf8Length(cp);
@@ -250,4 +261,4 @@ int osCompareNoCase(const char* a, int countA, const char* b, int countB) {
   return q < endB ? -1 : 0;
 }
 
-uint8_t osCharUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c; }
+uint8_t osCharUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - CASE_DISTANCE) : c; }
