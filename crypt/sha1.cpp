@@ -15,6 +15,8 @@ const uint32_t SHA1_K0 = 0x5A827999;
 const uint32_t SHA1_K1 = 0x6ED9EBA1;
 const uint32_t SHA1_K2 = 0x8F1BBCDC;
 const uint32_t SHA1_K3 = 0xCA62C1D6;
+// The block as big-endian words; also the length of the schedule ring.
+const int SHA1_BLOCK_WORDS = SHA1_BLOCK_SIZE / 4;
 // Padding: the bit count takes the last 8 bytes of the final block.
 const uint32_t SHA1_LENGTH_OFFSET = SHA1_BLOCK_SIZE - 8;
 const uint8_t SHA1_PAD_START = 0x80;
@@ -44,7 +46,8 @@ inline void storeLittleEndian(uint8_t* p, uint32_t value) {
 #define SHA1_PARITY(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_MAJORITY(b, c, d) ((((b) | (c)) & (d)) | ((b) & (c)))
 
-// Schedule word t: the loaded word for t < 16, else computed over ring slot t mod 16.
+// Schedule word t: the loaded word for t < 16, else computed from W[t-3], W[t-8], W[t-14]
+// and W[t-16] (ring slots t+13, t+8, t+2 and t, mod 16) over ring slot t mod 16.
 #define SHA1_LOADED(t) w[t]
 #define SHA1_EXPANDED(t)                                                                 \
   (w[(t) & 15] =                                                                         \
@@ -75,8 +78,8 @@ inline void storeLittleEndian(uint8_t* p, uint32_t value) {
 // Compresses one block into state. With storeSchedule the block is left holding the ring
 // of schedule words, low byte first.
 void transformBlock(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
-  uint32_t w[16];
-  for (int i = 0; i < 16; ++i) w[i] = loadBigEndian(block + 4 * i);
+  uint32_t w[SHA1_BLOCK_WORDS];
+  for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   SHA1_UNROLL_GROUPS
   for (int t = 0; t < 15; t += 5) {
@@ -105,7 +108,7 @@ void transformBlock(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool stor
   state[3] += d;
   state[4] += e;
   if (storeSchedule) {
-    for (int i = 0; i < 16; ++i) storeLittleEndian(block + 4 * i, w[i]);
+    for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) storeLittleEndian(block + 4 * i, w[i]);
   }
 }
 
