@@ -205,3 +205,18 @@ TEST_F(DoubleBytePathNames, ADotTrailByteIsNoExtensionAndNoVersionMark) {
 }
 
 }  // namespace
+
+// Runs only where the system's ANSI code page is double-byte (e.g. under wine with a
+// Japanese locale): the table must come from the system, and a real character whose trail
+// byte is '\' (U+8868, 0x95 0x5C in code page 932) must stay whole.
+TEST(SystemDoubleByteCodePage, TrailByteBackslashStaysInsideItsCharacter) {
+  fillLeadByteTable();
+  if (leadByteTable.entries[LEAD_BYTE_MULTI_BYTE] == 0) GTEST_SKIP() << "single-byte code page";
+  char narrowName[16];
+  ASSERT_TRUE(toNarrow(wide(u"d\\\x8868"), narrowName, sizeof(narrowName)));
+  ASSERT_EQ(strlen(narrowName), 4u);
+  ASSERT_EQ(narrowName[3], '\\');  // the trail byte
+  EXPECT_TRUE(isLeadByte(narrowName[2]));
+  EXPECT_EQ(namePart(narrowName), narrowName + 2);
+  EXPECT_EQ(findLastChar(narrowName, '\\'), narrowName + 1);
+}
