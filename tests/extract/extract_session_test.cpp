@@ -232,6 +232,16 @@ TEST_F(ExtractTest, ArchivesThatCannotBeOpenedOrRead) {
   EXPECT_EQ(errorLines(), "Cannot open missing.tul");
 }
 
+TEST_F(ExtractTest, OutputsThatCannotBeCreatedAreReportedWithCodeNine) {
+  writeFileBytes(out("blocker"), Bytes{'x'});  // a file where a folder would have to be
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("blocker\\inner.txt", "1")), fileBlock(folder("blocker\\sub")),
+                               fileBlock(stored("fine.txt", "2"))})),
+            EXIT_CREATE_ERROR);
+  EXPECT_EQ(errorLines(), "Cannot create extract_out\\blocker\\inner.txt\n"
+                          "Cannot create folder extract_out\\blocker\\sub");
+  EXPECT_EQ(contents("fine.txt"), "2");
+}
+
 TEST_F(ExtractTest, TestModeChecksWithoutWriting) {
   options.command = 'T';
   options.testOnly = true;
