@@ -52,3 +52,8 @@ foreach(area_dir ${TEST_AREAS})
   endif()
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cmake)
+
+# tul's command-line cases: a script per case with its expected exit code and output.
+if(NOT WIN32 AND TARGET tul)
+  add_test(NAME cli_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/cli/run_cli_tests.sh $<TARGET_FILE:tul>)
+endif()

@@ -35,11 +35,11 @@ const uint32_t DOS_LAST_YEAR = 2107;
 const size_t MAX_NARROW_NAME_BYTES = NAME_CAPACITY - 1;
 
 // Compact name encoding: the two-bit operations of a flag byte, highest bits first.
-const int OP_LOW_BYTE = 0;  // one byte, high byte 0
+const int OP_LOW_BYTE = 0;   // one byte, high byte 0
 const int OP_HIGH_BYTE = 1;  // one byte, high byte from the first encoded byte
 const int OP_FULL_UNIT = 2;  // two bytes, low then high
-const int OP_RUN = 3;  // a run taken from the 8-bit name
-const size_t RUN_MIN = 2;  // a run length byte counts from 2
+const int OP_RUN = 3;        // a run taken from the 8-bit name
+const size_t RUN_MIN = 2;    // a run length byte counts from 2
 const size_t RUN_MAX = 0x7F + RUN_MIN;
 const uint8_t RUN_CORRECTED = 0x80;
 // A plain run already pays for itself at its shortest; a corrected run costs a correction
@@ -172,8 +172,8 @@ uint16_t headerCheck(const uint8_t* header, size_t size) {
 }
 
 std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
-  const bool large = fields.large || fields.packSize > LARGEST_SMALL_SIZE ||
-                     fields.unpSize > LARGEST_SMALL_SIZE;
+  const bool large =
+      fields.large || fields.packSize > LARGEST_SMALL_SIZE || fields.unpSize > LARGEST_SMALL_SIZE;
   uint16_t flags = fields.flags;
   if (large) flags |= FILE_LARGE;
   std::vector<uint8_t> header;
@@ -329,8 +329,8 @@ std::vector<uint8_t> encodeNameField(const std::u16string& name, const std::stri
   *isUnicode = true;
   const std::string utf8 = utf16ToUtf8(name);
   std::vector<uint8_t> field(utf8.begin(), utf8.end());
-  const bool compactPossible = !oem.empty() && oem.size() <= MAX_NARROW_NAME_BYTES &&
-                               oem.find('\0') == std::string::npos;
+  const bool compactPossible =
+      !oem.empty() && oem.size() <= MAX_NARROW_NAME_BYTES && oem.find('\0') == std::string::npos;
   if (compactPossible) {
     const std::vector<uint8_t> encoded = encodeCompactName(name, oem);
     if (oem.size() + 1 + encoded.size() < field.size()) {
@@ -376,8 +376,11 @@ std::vector<uint8_t> encodeExtendedTime(const TimeRecord& mtime, const TimeRecor
 ArchiveWriter::ArchiveWriter(std::ostream& output, WriterSettings writerSettings)
     : out(output), settings(std::move(writerSettings)) {}
 
-bool ArchiveWriter::fail(const std::string& message) {
-  if (!failed) lastError = message;
+bool ArchiveWriter::fail(WriterFailure kind, const std::string& message) {
+  if (!failed) {
+    lastError = message;
+    failureKind = kind;
+  }
   failed = true;
   return false;
 }
@@ -385,24 +388,23 @@ bool ArchiveWriter::fail(const std::string& message) {
 bool ArchiveWriter::writeBytes(const void* data, size_t size) {
   if (failed) return false;
   out.write(static_cast<const char*>(data), std::streamsize(size));
-  if (!out) return fail("write error");
+  if (!out) return fail(WriterFailure::WRITE, "write error");
   position += size;
   return true;
 }
 
-bool ArchiveWriter::patchHeader(std::streampos headerPosition,
-                                const std::vector<uint8_t>& header) {
+bool ArchiveWriter::patchHeader(std::streampos headerPosition, const std::vector<uint8_t>& header) {
   const std::streampos end = out.tellp();
   out.seekp(headerPosition);
   out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
   out.seekp(end);
-  if (!out) return fail("seek error while completing a header");
+  if (!out) return fail(WriterFailure::WRITE, "seek error while completing a header");
   return true;
 }
 
 bool ArchiveWriter::writeModule(std::istream& module) {
   if (failed) return false;
-  if (started) return fail("the module must come before the archive");
+  if (started) return fail(WriterFailure::REFUSED, "the module must come before the archive");
   std::vector<char> piece(COPY_PIECE_SIZE);
   // The tail of the previous piece, so a marker across a piece boundary is seen too.
   std::string window;
@@ -412,23 +414,25 @@ bool ArchiveWriter::writeModule(std::istream& module) {
     const size_t count = size_t(module.gcount());
     if (count == 0) break;
     size += count;
-    if (size > MAX_MODULE_SIZE) return fail("the module is too large for the archive to be found");
+    if (size > MAX_MODULE_SIZE)
+      return fail(WriterFailure::REFUSED, "the module is too large for the archive to be found");
     window.append(piece.data(), count);
     if (window.find(std::string(reinterpret_cast<const char*>(ARCHIVE_MARKER),
                                 ARCHIVE_MARKER_SIZE)) != std::string::npos) {
-      return fail("the module contains the archive marker");
+      return fail(WriterFailure::REFUSED, "the module contains the archive marker");
     }
     window.erase(0, window.size() - std::min(window.size(), size_t(ARCHIVE_MARKER_SIZE - 1)));
     if (!writeBytes(piece.data(), count)) return false;
   }
-  if (module.bad()) return fail("read error in the module");
+  if (module.bad()) return fail(WriterFailure::READ, "read error in the module");
   // The reader looks for the marker at the very start, else from byte 7 on.
-  if (size > 0 && size < ARCHIVE_MARKER_SIZE) return fail("the module is too small");
+  if (size > 0 && size < ARCHIVE_MARKER_SIZE)
+    return fail(WriterFailure::REFUSED, "the module is too small");
   return true;
 }
 
 bool ArchiveWriter::begin() {
-  if (started) return fail("the archive was already started");
+  if (started) return fail(WriterFailure::REFUSED, "the archive was already started");
   started = true;
   const std::vector<uint8_t> start = buildArchiveStart(0);
   return writeBytes(start.data(), start.size());
@@ -436,7 +440,8 @@ bool ArchiveWriter::begin() {
 
 bool ArchiveWriter::writeComment(const std::string& text) {
   if (failed) return false;
-  if (!started || hasEntries) return fail("the comment must come before the first entry");
+  if (!started || hasEntries)
+    return fail(WriterFailure::REFUSED, "the comment must come before the first entry");
   FileBlockFields fields;
   fields.headType = SERVICE_BLOCK;
   fields.packSize = text.size();
@@ -448,8 +453,8 @@ bool ArchiveWriter::writeComment(const std::string& text) {
   return writeBytes(header.data(), header.size()) && writeBytes(text.data(), text.size());
 }
 
-bool ArchiveWriter::copyStored(std::istream& data, const std::string& displayName,
-                               uint64_t* size, uint32_t* crc) {
+bool ArchiveWriter::copyStored(std::istream& data, const std::string& displayName, uint64_t* size,
+                               uint32_t* crc) {
   std::vector<char> piece(COPY_PIECE_SIZE);
   uint32_t running = CRC32_START;
   *size = 0;
@@ -460,24 +465,25 @@ bool ArchiveWriter::copyStored(std::istream& data, const std::string& displayNam
     running = crcUpdate(running, piece.data(), count);
     if (!writeBytes(piece.data(), count)) return false;
     *size += count;
-    if (settings.onProgress && !settings.onProgress(count)) return fail("cancelled");
+    if (settings.onProgress && !settings.onProgress(count))
+      return fail(WriterFailure::CANCELLED, "cancelled");
   }
-  if (data.bad()) return fail("read error in " + displayName);
+  if (data.bad()) return fail(WriterFailure::READ, "read error in " + displayName);
   *crc = ~running;
   return true;
 }
 
 bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   if (failed) return false;
-  if (!started) return fail("the archive was not started");
+  if (!started) return fail(WriterFailure::REFUSED, "the archive was not started");
   const std::string displayName = utf16ToUtf8(entry.name);
-  if (!isSafeArchiveName(entry.name)) return fail("unsafe name " + displayName);
+  if (!isSafeArchiveName(entry.name))
+    return fail(WriterFailure::REFUSED, "unsafe name " + displayName);
   hasEntries = true;
   bool isUnicode = false;
   FileBlockFields fields;
   fields.name = encodeNameField(entry.name, oemNameOf(entry.name), &isUnicode);
-  fields.extendedTime = encodeExtendedTime(entry.mtime, entry.ctime, entry.atime,
-                                           &fields.fileTime);
+  fields.extendedTime = encodeExtendedTime(entry.mtime, entry.ctime, entry.atime, &fields.fileTime);
   fields.flags = FILE_EXT_TIME;
   if (isUnicode) fields.flags |= FILE_UNICODE_NAME;
   if (entry.isDirectory) fields.flags |= FILE_DIRECTORY;
@@ -486,16 +492,18 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   // Decided from the expected size: the patched header must keep its length.
   fields.large = !entry.isDirectory && entry.expectedSize > LARGEST_SMALL_SIZE;
   std::vector<uint8_t> header = buildFileBlockHeader(fields);
-  if (header.empty()) return fail("the header of " + displayName + " is too large");
+  if (header.empty())
+    return fail(WriterFailure::REFUSED, "the header of " + displayName + " is too large");
   const std::streampos headerPosition = out.tellp();
-  if (headerPosition == std::streampos(-1)) return fail("the output cannot be repositioned");
+  if (headerPosition == std::streampos(-1))
+    return fail(WriterFailure::WRITE, "the output cannot be repositioned");
   if (!writeBytes(header.data(), header.size())) return false;
   if (entry.isDirectory || data == nullptr) return true;
 
   uint64_t size = 0;
   if (!copyStored(*data, displayName, &size, &fields.fileCrc)) return false;
   if (!fields.large && size > LARGEST_SMALL_SIZE) {
-    return fail(displayName + " grew beyond 4 GiB while it was stored");
+    return fail(WriterFailure::READ, displayName + " grew beyond 4 GiB while it was stored");
   }
   fields.packSize = size;
   fields.unpSize = size;
@@ -505,7 +513,7 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
 
 bool ArchiveWriter::finish() {
   if (failed) return false;
-  if (!started) return fail("the archive was not started");
+  if (!started) return fail(WriterFailure::REFUSED, "the archive was not started");
   const std::vector<uint8_t> end = buildEndBlock();
   return writeBytes(end.data(), end.size());
 }

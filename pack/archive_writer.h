@@ -50,7 +50,7 @@ struct FileBlockFields {
   uint8_t unpVer = STORED_UNPACK_VERSION;
   uint8_t method = METHOD_STORE;
   uint32_t attributes = 0;
-  std::vector<uint8_t> name;  // the name field as stored
+  std::vector<uint8_t> name;          // the name field as stored
   std::vector<uint8_t> extendedTime;  // with FILE_EXT_TIME in flags, the bytes after the name
 };
 
@@ -96,6 +96,9 @@ std::vector<uint8_t> encodeExtendedTime(const TimeRecord& mtime, const TimeRecor
 
 // ---- The writer -----------------------------------------------------------------------------
 
+// Why a writer call failed.
+enum class WriterFailure { NONE, WRITE, READ, CANCELLED, REFUSED };
+
 class ArchiveWriter {
  public:
   // Writes to out, which must be seekable for the data headers to be patched. Nothing is
@@ -119,11 +122,12 @@ class ArchiveWriter {
   // Why the last call failed. After a failure the archive is unusable and every further
   // call fails.
   const std::string& error() const { return lastError; }
+  WriterFailure failure() const { return failureKind; }
   // Bytes written since the writer was created.
   uint64_t bytesWritten() const { return position; }
 
  private:
-  bool fail(const std::string& message);
+  bool fail(WriterFailure kind, const std::string& message);
   bool writeBytes(const void* data, size_t size);
   bool patchHeader(std::streampos headerPosition, const std::vector<uint8_t>& header);
   bool copyStored(std::istream& data, const std::string& displayName, uint64_t* size,
@@ -132,6 +136,7 @@ class ArchiveWriter {
   std::ostream& out;
   WriterSettings settings;
   std::string lastError;
+  WriterFailure failureKind = WriterFailure::NONE;
   uint64_t position = 0;
   bool started = false;
   bool failed = false;

@@ -1,0 +1,218 @@
+// "tul a": collects the named files and folders, then writes the archive (behind a module
+// for an installer) under a temporary name in the target's folder and renames it at the
+// end, so a failed or cancelled run never leaves a half-written archive under the real name.
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "base/front_end.h"
+#include "cli/commands.h"
+#include "cli/console_front_end.h"
+#include "cli/platform.h"
+#include "cli/source_tree.h"
+#include "extract/error_state.h"
+#include "extract/time_conversion.h"
+#include "pack/archive_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest comment accepted: it is read whole into memory, here and by the module.
+const uintmax_t MAX_COMMENT_SIZE = 16u << 20;
+
+bool readComment(const std::string& name, std::string* text) {
+  std::error_code error;
+  const fs::path path = fs::u8path(name);
+  const uintmax_t size = fs::file_size(path, error);
+  if (error || size > MAX_COMMENT_SIZE) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (!in && size > 0) return false;
+  *text = content.str();
+  return true;
+}
+
+// A name beside the archive that no other run picks by chance.
+fs::path temporaryNameFor(const fs::path& archive) {
+  std::random_device random;
+  std::ostringstream name;
+  name << archive.filename().u8string() << ".tmp" << std::hex << random();
+  return archive.parent_path() / fs::u8path(name.str());
+}
+
+TimeRecord timeOf(uint64_t fileTime) {
+  TimeRecord time{};
+  if (fileTime != 0) fromFileTime(&time, fileTime);
+  return time;
+}
+
+WriterEntry writerEntryOf(const SourceEntry& source, bool storeAccessTime) {
+  WriterEntry entry;
+  entry.name = source.name;
+  entry.isDirectory = source.info.isDirectory;
+  entry.attributes = source.info.attributes;
+  entry.hostOs = hostSystem();
+  entry.mtime = timeOf(source.info.modificationTime);
+  entry.ctime = timeOf(source.info.creationTime);
+  if (storeAccessTime) entry.atime = timeOf(source.info.accessTime);
+  entry.expectedSize = source.info.size;
+  return entry;
+}
+
+int exitCodeOf(const ArchiveWriter& writer) {
+  switch (writer.failure()) {
+    case WriterFailure::CANCELLED:
+      return EXIT_USER_BREAK;
+    case WriterFailure::READ:
+      return EXIT_FATAL;
+    case WriterFailure::WRITE:
+      return EXIT_WRITE_ERROR;
+    default:
+      return EXIT_FATAL;
+  }
+}
+
+struct AddJob {
+  const CommandLine& line;
+  const std::vector<SourceEntry>& entries;
+  const std::string& comment;
+  int problems;
+};
+
+// Every entry after the archive start; the exit code of a failure, else 0.
+int writeEntries(AddJob* job, ArchiveWriter* writer) {
+  for (const SourceEntry& source : job->entries) {
+    const WriterEntry entry = writerEntryOf(source, job->line.storeAccessTime);
+    const std::string shownName = utf16ToUtf8(source.name) + (entry.isDirectory ? "\\" : "");
+    if (!job->line.quiet) printNote("Adding " + shownName);
+    bool written = false;
+    if (entry.isDirectory) {
+      written = writer->addEntry(entry, nullptr);
+    } else {
+      std::ifstream data(source.path, std::ios::binary);
+      if (!data) {
+        printError("cannot open " + source.path.u8string() + "; it is left out");
+        ++job->problems;
+        continue;
+      }
+      written = writer->addEntry(entry, &data);
+    }
+    if (!written) {
+      printError(writer->error());
+      return exitCodeOf(*writer);
+    }
+  }
+  return 0;
+}
+
+int writeArchive(AddJob* job, std::ostream& out) {
+  uint64_t total = 0;
+  for (const SourceEntry& source : job->entries) total += source.info.size;
+  uint64_t done = 0;
+  WriterSettings settings;
+  settings.onProgress = [&](uint64_t count) {
+    done += count;
+    reportProgress(int64_t(total), int64_t(done), 0, 0);
+    return !breakRequested();
+  };
+  ArchiveWriter writer(out, settings);
+  if (!job->line.sfxModule.empty()) {
+    std::ifstream module(fs::u8path(job->line.sfxModule), std::ios::binary);
+    if (!module) {
+      printError("cannot open the module " + job->line.sfxModule);
+      return EXIT_FATAL;
+    }
+    if (!writer.writeModule(module)) {
+      printError("cannot use the module " + job->line.sfxModule + ": " + writer.error());
+      return exitCodeOf(writer);
+    }
+  }
+  if (!writer.begin() || (!job->comment.empty() && !writer.writeComment(job->comment))) {
+    printError(writer.error());
+    return exitCodeOf(writer);
+  }
+  const int code = writeEntries(job, &writer);
+  if (code != 0) return code;
+  if (!writer.finish()) {
+    printError(writer.error());
+    return exitCodeOf(writer);
+  }
+  clearProgress();
+  return 0;
+}
+
+// Puts the finished temporary file in the archive's place.
+int moveIntoPlace(const fs::path& temporary, const fs::path& archive, bool isInstaller) {
+  std::error_code error;
+  if (fs::exists(archive, error)) fs::remove(archive, error);
+  fs::rename(temporary, archive, error);
+  if (error) {
+    printError("cannot create " + archive.u8string() + ": " + error.message());
+    fs::remove(temporary, error);
+    return EXIT_CREATE_ERROR;
+  }
+  if (isInstaller) {
+    const fs::perms executable =
+        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(archive, executable, fs::perm_options::add, error);
+  }
+  return 0;
+}
+
+// The checks that need no output yet. The exit code to end with, or 0.
+int checkTarget(const CommandLine& line, const fs::path& archive) {
+  std::error_code error;
+  if (fs::is_directory(archive, error)) {
+    printError(line.archive + " is a folder");
+    return EXIT_CREATE_ERROR;
+  }
+  if (fs::exists(archive, error) && !line.force) {
+    printError(line.archive + " exists; use -f to replace it");
+    return EXIT_CREATE_ERROR;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runAdd(const CommandLine& line) {
+  const fs::path archive = fs::u8path(line.archive);
+  int code = checkTarget(line, archive);
+  if (code != 0) return code;
+  std::string comment;
+  if (!line.commentFile.empty() && !readComment(line.commentFile, &comment)) {
+    printError("cannot read the comment file " + line.commentFile);
+    return EXIT_FATAL;
+  }
+  const fs::path temporary = temporaryNameFor(archive);
+  SourceScan scan{line.exclusions, {archive, temporary}};
+  std::vector<SourceEntry> entries;
+  AddJob job{line, entries, comment, 0};
+  if (!collectSources(line.operands, scan, &entries, &job.problems)) return EXIT_USER_BREAK;
+  if (entries.empty()) {
+    printError("nothing to add");
+    return EXIT_WARNING;
+  }
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    printError("cannot create " + temporary.u8string());
+    return EXIT_CREATE_ERROR;
+  }
+  code = writeArchive(&job, out);
+  out.close();
+  if (code == 0 && !out) {
+    printError("write error in " + temporary.u8string());
+    code = EXIT_WRITE_ERROR;
+  }
+  if (code == 0) code = moveIntoPlace(temporary, archive, !line.sfxModule.empty());
+  std::error_code error;
+  if (code != 0) {
+    fs::remove(temporary, error);
+    return code;
+  }
+  return job.problems > 0 ? EXIT_WARNING : 0;
+}

@@ -1,0 +1,50 @@
+// "tul c": the archive comment on standard output, as it is stored (8-bit text), converted
+// from the system's code page for the console.
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "archive/comment_reader.h"
+#include "base/front_end.h"
+#include "base/messages.h"
+#include "base/strings.h"
+#include "cli/commands.h"
+#include "cli/console_front_end.h"
+#include "extract/error_state.h"
+#include "extract/extract_options.h"
+
+namespace {
+
+int printArchiveComment(const CommandLine& line, ExtractOptions* options) {
+  ArchiveReader reader(options);
+  CoreName name;
+  bool mainDamaged = false;
+  const int code = openArchiveForCommand(line, &reader, &name, &mainDamaged);
+  if (code != 0) return code;
+  if (mainDamaged) {
+    printError(loadText(MSG_ARCHIVE_HEADER_CORRUPT));
+    setCode(EXIT_CRC_ERROR);
+  }
+  ByteBuffer comment;
+  byteBufferInit(&comment);
+  if (readComment(&reader, &comment)) {
+    std::string text =
+        ansiToUtf8(std::string(reinterpret_cast<const char*>(comment.data), comment.size).c_str());
+    if (text.back() != '\n') text += '\n';
+    printOutput(text);
+  } else if (errorStateCode() == 0) {
+    printNote(line.archive + " has no comment");
+  }
+  byteBufferClear(&comment);
+  return errorStateCode();
+}
+
+}  // namespace
+
+int runComment(const CommandLine& line) {
+  ExtractOptions options;
+  initExtractOptions(&options);
+  copyUpTo(options.password, line.password.c_str(), PASSWORD_CAPACITY);
+  const int code = printArchiveComment(line, &options);
+  destroyExtractOptions(&options);
+  return code;
+}

@@ -1,0 +1,115 @@
+// "tul x" and "tul t": the archive goes through the same extraction loop the module runs;
+// tul only fills the options from its command line (destination, masks, overwrite mode,
+// password) and, for a test, asks for decoding and checking without writing.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "archive/archive_reader.h"
+#include "base/crc32.h"
+#include "base/front_end.h"
+#include "base/messages.h"
+#include "base/strings.h"
+#include "cli/commands.h"
+#include "cli/console_front_end.h"
+#include "extract/error_state.h"
+#include "extract/extract_options.h"
+#include "extract/extract_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Converts the core's separators: the core names folders with '\' on every system.
+void useBackslashes(CoreName* name) {
+  std::replace(name->narrow.begin(), name->narrow.end(), '/', '\\');
+  std::replace(name->wide.begin(), name->wide.end(), WideChar('/'), WideChar('\\'));
+}
+
+// Creates the destination and makes it the prefix of every output path. The exit code to
+// end with, or 0.
+int setDestination(const std::string& destination, ExtractOptions* options) {
+  if (destination.empty()) return 0;
+  std::error_code error;
+  fs::create_directories(fs::u8path(destination), error);
+  CoreName prefix;
+  const char last = destination.back();
+  const std::string withSeparator = last == '/' || last == '\\' ? destination : destination + "/";
+  if (error || !coreNameOf(withSeparator, &prefix) || prefix.wide.size() >= size_t(NAME_CAPACITY)) {
+    printError("cannot create the folder " + destination);
+    return EXIT_CREATE_ERROR;
+  }
+  useBackslashes(&prefix);
+  copyUpTo(options->outputPrefix, prefix.narrow.c_str(), NAME_CAPACITY);
+  wstrCopy(options->outputWidePrefix, prefix.widePointer());
+  return 0;
+}
+
+// Masks select entries by their path inside the archive, which uses '\'.
+bool addMasks(const CommandLine& line, ExtractOptions* options) {
+  if (line.operands.empty()) {
+    options->masks.add("*", nullptr);
+    return true;
+  }
+  for (const std::string& mask : line.operands) {
+    CoreName name;
+    if (!coreNameOf(mask, &name)) {
+      printError("cannot use the mask " + mask);
+      return false;
+    }
+    useBackslashes(&name);
+    options->masks.add(name.narrow.c_str(), name.widePointer());
+  }
+  return true;
+}
+
+// Looks at the archive first, so that "not an archive" is told as such.
+int checkArchiveFirst(const CommandLine& line, ExtractOptions* options, bool* mainDamaged) {
+  ArchiveReader reader(options);
+  CoreName name;
+  return openArchiveForCommand(line, &reader, &name, mainDamaged);
+}
+
+int runSession(const CommandLine& line, ExtractOptions* options) {
+  bool mainDamaged = false;
+  const int openCode = checkArchiveFirst(line, options, &mainDamaged);
+  if (openCode != 0) return openCode;
+  CoreName archive;
+  coreNameOf(line.archive, &archive);
+  options->archives.add(archive.narrow.c_str(), archive.widePointer());
+  errorStateReset();
+  crcInit();
+  ExtractSession session;
+  createSession(&session);
+  run(&session, options);
+  const int done = session.filesDone;
+  destroySession(&session);
+  if (mainDamaged) setCode(EXIT_CRC_ERROR);
+  const int code = errorStateCode();
+  if (!consoleSettings().quiet) {
+    const char* verb = options->testOnly ? "tested" : "extracted";
+    printNote(std::to_string(done) + (done == 1 ? " entry " : " entries ") + verb +
+              (code == 0 ? ", all OK" : ""));
+  }
+  return code;
+}
+
+}  // namespace
+
+int runExtract(const CommandLine& line) {
+  ExtractOptions options;
+  initExtractOptions(&options);
+  const bool testOnly = line.command == Command::TEST;
+  options.command = testOnly ? 'T' : 'X';
+  options.testOnly = testOnly;
+  options.overwriteMode = line.overwrite == 'y'   ? OVERWRITE_ALWAYS
+                          : line.overwrite == 'n' ? OVERWRITE_NEVER
+                                                  : OVERWRITE_ASK;
+  copyUpTo(options.password, line.password.c_str(), PASSWORD_CAPACITY);
+  consoleSettings().command = options.command;
+  int code = testOnly ? 0 : setDestination(line.destination, &options);
+  if (code == 0 && !addMasks(line, &options)) code = EXIT_COMMAND_LINE_ERROR;
+  if (code == 0) code = runSession(line, &options);
+  destroyExtractOptions(&options);
+  return code;
+}

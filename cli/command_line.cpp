@@ -1,0 +1,335 @@
+// Command-line parsing for tul: a command word first, then options and operands in any
+// order ("--" ends the options). Short options take their value attached or as the next
+// argument; long ones as "--name=value" or the next argument.
+#include "cli/command_line.h"
+
+#include <cstring>
+
+namespace {
+
+// Compression levels this build can write; 0 stores.
+const int HIGHEST_LEVEL = 0;
+
+const char* const VERSION = "0.1";
+
+struct CommandWord {
+  const char* shortWord;
+  const char* longWord;
+  Command command;
+};
+
+const CommandWord COMMAND_WORDS[] = {
+    {"a", "add", Command::ADD},         {"l", "list", Command::LIST},
+    {"t", "test", Command::TEST},       {"x", "extract", Command::EXTRACT},
+    {"c", "comment", Command::COMMENT}, {"-h", "--help", Command::HELP},
+    {"help", "-?", Command::HELP},      {"--version", "-V", Command::VERSION},
+};
+
+// What an option sets; one entry per option.
+enum class Setting {
+  SOLID,
+  EXCLUDE,
+  COMMENT_FILE,
+  SFX_MODULE,
+  FORCE,
+  ACCESS_TIME,
+  PASSWORD,
+  ENCRYPT_HEADERS,
+  DESTINATION,
+  REPLACE_ALL,
+  KEEP_EXISTING,
+  QUIET,
+};
+
+struct OptionSpec {
+  const char* shortName;  // without '-', or null
+  const char* longName;   // without "--", or null
+  bool takesValue;
+  Setting setting;
+  const char* commands;  // letters of the commands that accept it
+};
+
+const OptionSpec OPTIONS[] = {
+    {"s", "solid", false, Setting::SOLID, "a"},
+    {"x", "exclude", true, Setting::EXCLUDE, "a"},
+    {nullptr, "comment", true, Setting::COMMENT_FILE, "a"},
+    {nullptr, "sfx", true, Setting::SFX_MODULE, "a"},
+    {"f", "force", false, Setting::FORCE, "a"},
+    {nullptr, "atime", false, Setting::ACCESS_TIME, "a"},
+    {"p", "password", true, Setting::PASSWORD, "altxc"},
+    {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, "a"},
+    {"o", "output", true, Setting::DESTINATION, "x"},
+    {"y", "yes", false, Setting::REPLACE_ALL, "x"},
+    {"n", "no", false, Setting::KEEP_EXISTING, "x"},
+    {"q", "quiet", false, Setting::QUIET, "atx"},
+};
+
+char letterOf(Command command) {
+  switch (command) {
+    case Command::ADD:
+      return 'a';
+    case Command::LIST:
+      return 'l';
+    case Command::TEST:
+      return 't';
+    case Command::EXTRACT:
+      return 'x';
+    case Command::COMMENT:
+      return 'c';
+    default:
+      return '?';
+  }
+}
+
+bool findCommand(const std::string& word, Command* command) {
+  for (const CommandWord& entry : COMMAND_WORDS) {
+    if (word == entry.shortWord || word == entry.longWord) {
+      *command = entry.command;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Splits one option argument into its spec and attached value. *attached is set when the
+// value was part of the argument.
+const OptionSpec* findOption(const std::string& argument, std::string* value, bool* attached) {
+  *attached = false;
+  if (argument.compare(0, 2, "--") == 0) {
+    const size_t equals = argument.find('=');
+    const std::string name =
+        argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    for (const OptionSpec& spec : OPTIONS) {
+      if (spec.longName == nullptr || name != spec.longName) continue;
+      if (equals != std::string::npos) {
+        *value = argument.substr(equals + 1);
+        *attached = true;
+      }
+      return &spec;
+    }
+    return nullptr;
+  }
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.shortName == nullptr || argument.compare(1, 1, spec.shortName) != 0) continue;
+    if (argument.size() > 2) {
+      if (!spec.takesValue) return nullptr;
+      *value = argument.substr(2);
+      *attached = true;
+    }
+    return &spec;
+  }
+  return nullptr;
+}
+
+void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) {
+  switch (spec.setting) {
+    case Setting::SOLID:
+      line->solid = true;
+      break;
+    case Setting::EXCLUDE:
+      line->exclusions.push_back(value);
+      break;
+    case Setting::COMMENT_FILE:
+      line->commentFile = value;
+      break;
+    case Setting::SFX_MODULE:
+      line->sfxModule = value;
+      break;
+    case Setting::FORCE:
+      line->force = true;
+      break;
+    case Setting::ACCESS_TIME:
+      line->storeAccessTime = true;
+      break;
+    case Setting::PASSWORD:
+      line->password = value;
+      line->passwordGiven = true;
+      break;
+    case Setting::ENCRYPT_HEADERS:
+      line->encryptHeaders = true;
+      break;
+    case Setting::DESTINATION:
+      line->destination = value;
+      break;
+    case Setting::REPLACE_ALL:
+      line->overwrite = 'y';
+      break;
+    case Setting::KEEP_EXISTING:
+      line->overwrite = 'n';
+      break;
+    case Setting::QUIET:
+      line->quiet = true;
+      break;
+  }
+}
+
+bool isLevelOption(const std::string& argument) {
+  return argument.size() == 2 && argument[0] == '-' && argument[1] >= '0' && argument[1] <= '9';
+}
+
+// The options and operands after the command word.
+bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std::string* error) {
+  const char letter = letterOf(line->command);
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      operands.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (isLevelOption(argument) && letter == 'a') {
+      line->level = argument[1] - '0';
+      continue;
+    }
+    std::string value;
+    bool attached = false;
+    const OptionSpec* spec = findOption(argument, &value, &attached);
+    if (spec == nullptr || std::strchr(spec->commands, letter) == nullptr) {
+      *error = "unknown option " + argument + " for this command";
+      return false;
+    }
+    if (spec->takesValue && !attached) {
+      if (i + 1 >= arguments.size()) {
+        *error = "option " + argument + " needs a value";
+        return false;
+      }
+      value = arguments[++i];
+    }
+    if (!spec->takesValue && attached) {
+      *error = "option " + argument + " takes no value";
+      return false;
+    }
+    const bool choosesOverwrite =
+        spec->setting == Setting::REPLACE_ALL || spec->setting == Setting::KEEP_EXISTING;
+    if (choosesOverwrite && line->overwrite != 0) {
+      *error = "choose one of -y and -n";
+      return false;
+    }
+    apply(*spec, value, line);
+  }
+  if (operands.empty()) {
+    *error = "the archive name is missing";
+    return false;
+  }
+  line->archive = operands.front();
+  line->operands.assign(operands.begin() + 1, operands.end());
+  return true;
+}
+
+// Checks that need the whole line.
+bool checkCombination(CommandLine* line, std::string* error) {
+  switch (line->command) {
+    case Command::ADD:
+      if (line->operands.empty()) {
+        *error = "name the files and folders to add";
+        return false;
+      }
+      if (line->level > 5) {
+        *error = "compression levels go from -0 to -5";
+        return false;
+      }
+      if (line->level > HIGHEST_LEVEL || line->solid) {
+        *error = "compression is not available in this version of tul: use -0 (store)";
+        return false;
+      }
+      if (line->passwordGiven || line->encryptHeaders) {
+        *error = "this version of tul cannot encrypt archives";
+        return false;
+      }
+      return true;
+    case Command::LIST:
+    case Command::TEST:
+    case Command::COMMENT:
+      if (!line->operands.empty()) {
+        *error = "unexpected argument " + line->operands.front();
+        return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
+                      std::string* error) {
+  *line = CommandLine();
+  if (arguments.empty()) {
+    *error = "no command given";
+    return false;
+  }
+  if (!findCommand(arguments.front(), &line->command)) {
+    *error = "unknown command " + arguments.front();
+    return false;
+  }
+  if (line->command == Command::HELP || line->command == Command::VERSION) {
+    if (arguments.size() == 1) return true;
+    *error = "unexpected argument " + arguments[1];
+    return false;
+  }
+  return parseRest(arguments, line, error) && checkCombination(line, error);
+}
+
+std::string versionText() { return std::string("tul ") + VERSION + "\n"; }
+
+std::string helpText() {
+  return R"(tul - creates, lists, tests and extracts Tul archives and self-extracting installers
+
+Usage:
+  tul a [options] ARCHIVE PATH...     add files and folders to a new archive
+  tul l [-p PASSWORD] ARCHIVE         list the contents and the comment
+  tul t [-p PASSWORD] [-q] ARCHIVE    test: decode every file and check it, write nothing
+  tul x [options] ARCHIVE [MASK...]   extract (all files, or those MASK selects)
+  tul c [-p PASSWORD] ARCHIVE         print the archive comment
+  tul --help | -h                     this text
+  tul --version                       the version
+
+Options of a (add):
+  -0               store the files uncompressed (the only level this version writes;
+                   -1 to -5 and -s, solid, are not available yet)
+  -x PATTERN       leave out files and folders whose name matches PATTERN ('*' and '?',
+                   letter case ignored); a PATTERN with a '/' or '\' is matched against
+                   the whole path inside the archive. Repeatable.
+  --comment FILE   store the text of FILE as the archive comment (the installer script
+                   of a self-extracting installer)
+  --sfx MODULE     write MODULE first: the result is a self-extracting installer
+  --atime          also store the last access times
+  -f, --force      replace ARCHIVE when it exists (without -f an existing ARCHIVE is
+                   left alone and tul ends with code 9)
+  -q, --quiet      no line per file
+
+  Each PATH is stored under its own name: "tul a x.tul dir" and "tul a x.tul dir/" store
+  dir\..., "tul a x.tul /home/me/dir" stores dir\... too, and "tul a x.tul ." stores the
+  contents of the current folder. Folders are stored with their contents, empty ones too,
+  with times and attributes. The archive is written under a temporary name and renamed at
+  the end, so a failed run leaves no partial archive behind.
+  Encryption (-p, --encrypt-headers) is not available yet.
+
+Options of x (extract):
+  -o DEST          extract into DEST (created when missing) instead of the current folder
+  -y, --yes        replace existing files without asking
+  -n, --no         keep existing files without asking
+  -p PASSWORD      password of encrypted files or headers
+  -q, --quiet      no line per file
+  Without -y or -n tul asks about each existing file when it runs on a terminal, and
+  keeps the file (exit code 1) otherwise.
+
+Exit codes:
+  0    success
+  1    warning: something was skipped, no files, a damaged file header
+  2    fatal error (read, seek or close error)
+  3    damaged data: CRC error, corrupt header
+  5    write error
+  6    the archive cannot be opened, or is not an archive
+  7    command-line error
+  8    out of memory
+  9    a file or folder cannot be created (also: ARCHIVE exists, without -f)
+  255  cancelled (Ctrl+C)
+)";
+}

@@ -1,0 +1,47 @@
+// tul's command line: the command, its options and operands, checked against what each
+// command accepts, and the help text that documents them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Exit code for a command line that cannot be carried out as written (tul's own; the
+// other codes are the extraction's).
+const int EXIT_COMMAND_LINE_ERROR = 7;
+
+enum class Command { NONE, ADD, LIST, TEST, EXTRACT, COMMENT, HELP, VERSION };
+
+struct CommandLine {
+  Command command = Command::NONE;
+  std::string archive;
+  // Files and folders to add (a), or masks that select entries (x).
+  std::vector<std::string> operands;
+
+  // a
+  int level = 0;
+  bool solid = false;
+  std::vector<std::string> exclusions;
+  std::string commentFile;
+  std::string sfxModule;
+  bool force = false;  // replace an existing archive
+  bool storeAccessTime = false;
+  bool encryptHeaders = false;
+
+  // x, t, l, c (and a, once archives can be encrypted)
+  std::string password;
+  bool passwordGiven = false;
+
+  // x
+  std::string destination;
+  char overwrite = 0;  // 'y' replace all, 'n' skip existing, 0 ask
+
+  bool quiet = false;
+};
+
+// Parses the arguments after the program name. False with *error set when they do not form
+// a valid command; the caller then exits with EXIT_COMMAND_LINE_ERROR.
+bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
+                      std::string* error);
+
+std::string helpText();
+std::string versionText();

@@ -1,0 +1,45 @@
+// What tul needs from the system beyond the core's platform layer: its arguments in UTF-8,
+// the console (terminal tests, hidden input, text output, Ctrl+C) and the times and
+// attributes of the files it archives. cli/platform_posix.cpp and cli/platform_win32.cpp
+// implement it; CMake links the one for the target system.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Standard streams, by their usual numbers.
+const int STREAM_INPUT = 0;
+const int STREAM_OUTPUT = 1;
+const int STREAM_ERROR = 2;
+
+// The arguments after the program name, in UTF-8 whatever the system's code page.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Whether the stream is an interactive terminal (a console window on Windows).
+bool isTerminal(int stream);
+// Writes UTF-8 text to standard output or standard error as it is, with no line end added.
+void writeText(int stream, const std::string& utf8);
+// Reads one line typed on the terminal, without its line end; hidden: without echo (the
+// typed line end is echoed afterwards). False at the end of input.
+bool readTerminalLine(std::string* line, bool hidden);
+// From now on Ctrl+C only sets the break flag; a second Ctrl+C ends the program at once.
+void installBreakHandler();
+bool breakRequested();
+
+// What tul stores about a file or folder. Times are 100 ns units since 1601 UTC, 0 when the
+// system does not keep that time.
+struct SourceInfo {
+  bool isDirectory = false;
+  bool isRegularFile = false;  // false for devices, pipes, sockets
+  uint64_t size = 0;
+  uint32_t attributes = 0;  // Windows attribute bits
+  uint64_t modificationTime = 0;
+  uint64_t creationTime = 0;
+  uint64_t accessTime = 0;
+};
+// Follows symbolic links. False when the path does not exist or cannot be examined.
+bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info);
+// The host system recorded in each entry.
+uint8_t hostSystem();

@@ -1,0 +1,128 @@
+// Win32 implementation of tul's console, argument and file-information services (cli/platform.h).
+#include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "archive/block_records.h"
+#include "cli/platform.h"
+
+namespace {
+
+// The attribute bits an archive keeps; the rest (compression, sparse, reparse...) describe
+// how the file is held on its disk, not the file.
+const DWORD STORED_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
+                                FILE_ATTRIBUTE_ARCHIVE;
+
+volatile LONG breakCount = 0;
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // The second Ctrl+C is for a program that no longer looks at the flag.
+  if (InterlockedIncrement(&breakCount) > 1) ExitProcess(255);
+  return TRUE;
+}
+
+std::string toUtf8(const wchar_t* text, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string result(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, &result[0], size, nullptr, nullptr);
+  return result;
+}
+
+std::wstring toUtf16(const std::string& text) {
+  const int length = int(text.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring result(size_t(size > 0 ? size : 0), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, &result[0], size);
+  return result;
+}
+
+HANDLE handleOf(int stream) {
+  switch (stream) {
+    case STREAM_INPUT:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case STREAM_OUTPUT:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    default:
+      return GetStdHandle(STD_ERROR_HANDLE);
+  }
+}
+
+uint64_t fileTimeOf(const FILETIME& time) {
+  return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+}  // namespace
+
+std::vector<std::string> programArguments(int, char**) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(toUtf8(wide[i], int(wcslen(wide[i]))));
+  LocalFree(wide);
+  return arguments;
+}
+
+bool isTerminal(int stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(handleOf(stream), &mode) != 0;
+}
+
+void writeText(int stream, const std::string& utf8) {
+  if (utf8.empty()) return;
+  const HANDLE handle = handleOf(stream);
+  DWORD written = 0;
+  if (isTerminal(stream)) {
+    const std::wstring wide = toUtf16(utf8);
+    WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(handle, utf8.data(), DWORD(utf8.size()), &written, nullptr);
+  }
+}
+
+bool readTerminalLine(std::string* line, bool hidden) {
+  const HANDLE input = handleOf(STREAM_INPUT);
+  DWORD savedMode = 0;
+  const bool echoOff = hidden && GetConsoleMode(input, &savedMode) != 0;
+  if (echoOff) SetConsoleMode(input, savedMode & ~DWORD(ENABLE_ECHO_INPUT));
+  std::wstring typed;
+  bool gotLine = false;
+  for (;;) {
+    wchar_t unit = 0;
+    DWORD count = 0;
+    if (!ReadConsoleW(input, &unit, 1, &count, nullptr) || count == 0) break;
+    gotLine = true;
+    if (unit == L'\n') break;
+    if (unit != L'\r') typed += unit;
+  }
+  if (echoOff) {
+    SetConsoleMode(input, savedMode);
+    writeText(STREAM_ERROR, "\n");
+  }
+  *line = toUtf8(typed.data(), int(typed.size()));
+  return gotLine;
+}
+
+void installBreakHandler() { SetConsoleCtrlHandler(onConsoleControl, TRUE); }
+
+bool breakRequested() { return breakCount > 0; }
+
+bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  *info = SourceInfo{};
+  info->isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info->isRegularFile = !info->isDirectory;
+  info->size = info->isDirectory ? 0 : uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  info->attributes = data.dwFileAttributes & STORED_ATTRIBUTES;
+  info->modificationTime = fileTimeOf(data.ftLastWriteTime);
+  info->creationTime = fileTimeOf(data.ftCreationTime);
+  info->accessTime = fileTimeOf(data.ftLastAccessTime);
+  return true;
+}
+
+uint8_t hostSystem() { return HOST_WIN32; }

@@ -1,0 +1,2 @@
+# exit: 7
+"$TUL" a -5 x.tul src

@@ -1,0 +1,2 @@
+# exit: 7
+"$TUL" l x.tul more

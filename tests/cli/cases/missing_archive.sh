@@ -1,0 +1,2 @@
+# exit: 6
+"$TUL" l missing.tul

@@ -1,0 +1,2 @@
+# exit: 7
+"$TUL" z x.tul

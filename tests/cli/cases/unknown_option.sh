@@ -1,0 +1,3 @@
+# exit: 7
+# -y belongs to x, not to a.
+"$TUL" a -y x.tul src

@@ -1,0 +1,2 @@
+# exit: 0
+"$TUL" --version

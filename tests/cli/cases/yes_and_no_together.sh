@@ -1,0 +1,2 @@
+# exit: 7
+"$TUL" x -y -n x.tul
