@@ -33,3 +33,23 @@ if [ "$what" = all ]; then
   echo "module (x86_64):    build/win64/sfx.exe"
   echo "tul (Windows):      build/win64/tul.exe"
 fi
+
+# A demo installer that tul makes from samples/demo (a plain archive when the module has not
+# been built), then unpacked on this system with tul to show what it holds.
+if { [ "$what" = all ] || [ "$what" = native ]; } && [ -x "$root/build/native/tul" ]; then
+  tul="$root/build/native/tul"
+  demo="$root/samples/demo"
+  module="$root/build/win64/sfx.exe"
+  if [ -f "$module" ]; then
+    installer="$root/build/demo-installer.exe"
+    sfx=(--sfx "$module")
+  else
+    installer="$root/build/demo.tul"
+    sfx=()
+  fi
+  (cd "$demo/payload" && "$tul" a -q -f "${sfx[@]}" --comment "$demo/script.txt" "$installer" .)
+  rm -rf "$root/build/demo-out"
+  "$tul" x -q -o "$root/build/demo-out" "$installer"
+  echo "demo installer:     ${installer#"$root"/} (from samples/demo), unpacked into build/demo-out:"
+  (cd "$root/build/demo-out" && find . -mindepth 1 | sort | sed 's|^\./|  |')
+fi
