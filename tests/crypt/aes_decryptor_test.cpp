@@ -7,6 +7,7 @@
 #include "crypt/aes_decryptor.h"
 #include "crypt/crypt_common.h"
 #include "tests/crypt/crypt_test_support.h"
+#include "tests/unpack/guarded_memory.h"
 
 namespace {
 
@@ -93,6 +94,18 @@ TEST(AesDecryptor, LengthTwentyDecryptsOneBlockAndLeavesTheTail) {
   // The caller goes on from the first byte that was not decrypted.
   EXPECT_EQ(decryptCbc(&cipher, data.data() + 16, 48, data.data() + 16), 48);
   EXPECT_EQ(toHex(data), CBC_PLAIN);
+}
+
+TEST(AesDecryptor, NeverTouchesBytesPastTheLastWholeBlock) {
+  // Only the whole block is accessible: the four bytes the length claims beyond it are the
+  // guard page, so reading or writing them would crash.
+  GuardedMemory memory(16);
+  ASSERT_NE(memory.data(), nullptr);
+  const Bytes cipherBlock = fromHex(CBC_CIPHER);
+  memcpy(memory.data(), cipherBlock.data(), 16);
+  AesDecryptor cipher = keyedDecryptor(CBC_KEY, fromHex(CBC_IV));
+  EXPECT_EQ(decryptCbc(&cipher, memory.data(), 20, memory.data()), 16);
+  EXPECT_EQ(toHex(memory.data(), 16), std::string(CBC_PLAIN, 32));
 }
 
 struct RejectCase {

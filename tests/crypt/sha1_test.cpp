@@ -9,6 +9,7 @@
 
 #include "crypt/sha1.h"
 #include "tests/crypt/crypt_test_support.h"
+#include "tests/unpack/guarded_memory.h"
 
 namespace {
 
@@ -142,6 +143,34 @@ TEST(Sha1, KeepInputNeverWritesTheData) {
   sha1Init(&context);
   sha1Update(&context, data.data(), data.size(), true);
   EXPECT_EQ(toHex(data), toHex(countingBytes(300)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sha1, DataEndingAtAGuardPageIsReadNoFurther) {
+  // 10 buffered bytes, then 118: one block completes the buffer, one is hashed in place and
+  // the last 0..63 bytes end right at the guard page.
+  for (const size_t tail : {0, 1, 54}) {
+    const size_t size = 10 + 54 + 64 + tail;
+    GuardedMemory memory(size);
+    ASSERT_NE(memory.data(), nullptr);
+    const Bytes data = countingBytes(size);
+    memcpy(memory.data(), data.data(), size);
+    Sha1Context context;
+    sha1Init(&context);
+    sha1Update(&context, memory.data(), 10, false);
+    sha1Update(&context, memory.data() + 10, size - 10, false);
+    uint32_t digest[SHA1_DIGEST_WORDS];
+    sha1Final(&context, digest);
+    Sha1Context reference;
+    sha1Init(&reference);
+    sha1Update(&reference, data.data(), data.size());
+    uint32_t expected[SHA1_DIGEST_WORDS];
+    sha1Final(&reference, expected);
+    EXPECT_EQ(digestText(digest), digestText(expected)) << "tail " << tail;
+  }
 }
 
 }  // namespace
