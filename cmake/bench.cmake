@@ -17,3 +17,9 @@ foreach(source ${BENCH_SOURCES})
   target_link_libraries(${name} PRIVATE tulpack benchmark::benchmark OpenSSL::Crypto)
   target_compile_options(${name} PRIVATE ${WARNINGS})
 endforeach()
+
+# The compression benchmark decodes through the extractor's decoder, whose error paths report
+# through the front end: it borrows the tests' recording front end.
+if(TARGET compression_bench AND TARGET test_stubs)
+  target_link_libraries(compression_bench PRIVATE test_stubs)
+endif()
