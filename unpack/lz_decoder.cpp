@@ -110,7 +110,8 @@ uint32_t decodeSymbol(LzDecoder* d, const HuffTable* table) {
 }
 
 // Keeps asking until the request is met or the stream ends, so decoding never depends on
-// how the stream splits its data. Requests stay whole cipher blocks.
+// how the stream splits its data. Requests stay whole cipher blocks. The bytes after the
+// filled part read as zeros, whatever the buffer held before.
 bool refill(LzDecoder* d) {
   const int32_t unread = d->inFilled - d->inPos;
   LZ_REQUIRE(d, unread >= 0, LZ_REJECT_INPUT_OVERRUN);
@@ -127,6 +128,7 @@ bool refill(LzDecoder* d) {
     d->inFilled += got;
     request = (request - got) & ~(CIPHER_BLOCK - 1);
   }
+  memFill(d->inBuf + d->inFilled, 0, size_t(LZ_IN_BUFFER_SLACK));
   d->inBorder = d->inFilled - SYMBOL_MARGIN;
   return true;
 }

@@ -16,8 +16,8 @@ const uint32_t LZ_WINDOW_SIZE = 0x400000;
 const uint32_t LZ_WINDOW_MASK = LZ_WINDOW_SIZE - 1;
 // Packed input is read in pieces of at most this many bytes.
 const int32_t LZ_IN_BUFFER_SIZE = 32768;
-// Bytes behind the input buffer that a look-ahead may touch: the decoder reads at most a few
-// bytes past the filled input before a refill notices the overrun. Zeroed at creation.
+// Bytes behind the filled input that a look-ahead may touch: the decoder reads at most a few
+// bytes past the packed data before a refill notices the overrun. They read as zeros.
 const int32_t LZ_IN_BUFFER_SLACK = 64;
 // Longest copy of a single symbol: a 258-byte LZ match with its 2-byte distance bonus,
 // and 255 + 32 for a match of a context-model block.

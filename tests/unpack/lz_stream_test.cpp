@@ -132,9 +132,11 @@ TEST(LzStream, ReadErrorStopsDecodingAfterWritingWhatWasDecoded) {
   }
 }
 
-// Every cut of a small stream. The decoder reads zeros past the end, so a cut can complete a
-// symbol whose missing bits are zeros (even the end-of-file symbol): then the output must
-// differ from the file (its CRC check fails), or be right when only zero bits were cut.
+// Every cut of a small stream, each decoded right after the whole stream so that the input
+// buffer still holds the missing bytes. The decoder reads zeros past the packed data, so a
+// cut can complete a symbol whose missing bits are zeros (even the end-of-file symbol): then
+// the output must differ from the file (its CRC check fails), or be right when only zero
+// bits were cut.
 TEST(LzStream, TruncatedStreamNeverPassesForTheFile) {
   LzWriter lz;
   lz.flatTables();
@@ -148,8 +150,9 @@ TEST(LzStream, TruncatedStreamNeverPassesForTheFile) {
   for (size_t bit = 0; bit < full.size() * 8; ++bit) {
     if ((full[bit / 8] >> (7 - bit % 8)) & 1) lastOne = bit;
   }
+  DecoderFixture f;
   for (size_t cut = 0; cut < full.size(); ++cut) {
-    DecoderFixture f;
+    ASSERT_TRUE(f.decodeFile(full, int64_t(lz.expected.size())) == lz.expected);
     const std::vector<uint8_t> part(full.begin(), full.begin() + cut);
     const std::vector<uint8_t> out = f.decodeFile(part, int64_t(lz.expected.size()));
     const bool onlyZerosCut = cut * 8 > lastOne;
