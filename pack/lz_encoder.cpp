@@ -150,6 +150,7 @@ void LzEncoder::beginFile(bool solid) {
   if (!solid) s.historyStart = s.fileStart;
   s.packedBytes = 0;
   s.coder.beginFile(solid);
+  s.parser->beginFile(solid);
 }
 
 void LzEncoder::write(const uint8_t* data, size_t size, const Sink& sink) {

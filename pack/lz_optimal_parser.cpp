@@ -132,6 +132,10 @@ OptimalParser::OptimalParser(const MatchFinderParams& finderParams, const Optima
 
 void OptimalParser::slide(uint32_t shift) { finder_.slide(shift); }
 
+void OptimalParser::beginFile(bool solid) {
+  if (!solid) defaultPrices(&prices_);
+}
+
 void OptimalParser::gatherMatches(const ParseWindow& window, uint32_t pos, uint32_t end) {
   matches_.clear();
   matchStart_.assign(size_t(end - pos) + 1, 0);

@@ -45,6 +45,7 @@ class OptimalParser : public LzParser {
   uint32_t parse(const ParseWindow& window, uint32_t pos, uint32_t end, RepState* state,
                  std::vector<LzToken>* out) override;
   void slide(uint32_t shift) override;
+  void beginFile(bool solid) override;
 
  private:
   struct Forced {

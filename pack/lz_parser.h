@@ -30,6 +30,9 @@ class LzParser {
                          std::vector<LzToken>* out) = 0;
   // The buffer's contents moved down by shift bytes.
   virtual void slide(uint32_t shift) = 0;
+  // A file starts; not solid: forget what earlier files taught, so that the file packs to the
+  // same bytes as in a fresh encoder.
+  virtual void beginFile(bool solid) = 0;
 };
 
 // Longest match a parser may take at pos: the format's cap or what is left before the limit.
