@@ -114,6 +114,8 @@ int writeArchive(AddJob* job, std::ostream& out) {
   for (const SourceEntry& source : job->entries) total += source.info.size;
   uint64_t done = 0;
   WriterSettings settings;
+  settings.level = job->line.level;
+  settings.solid = job->line.solid;
   settings.onProgress = [&](uint64_t count) {
     done += count;
     reportProgress(int64_t(total), int64_t(done), 0, 0);

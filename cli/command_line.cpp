@@ -7,8 +7,8 @@
 
 namespace {
 
-// Compression levels this build can write; 0 stores.
-const int HIGHEST_LEVEL = 0;
+// Compression levels: 0 stores, 1 is the fastest, 5 packs smallest.
+const int HIGHEST_LEVEL = 5;
 
 const char* const VERSION = "0.1";
 
@@ -229,12 +229,12 @@ bool checkCombination(CommandLine* line, std::string* error) {
         *error = "name the files and folders to add";
         return false;
       }
-      if (line->level > 5) {
+      if (line->level > HIGHEST_LEVEL) {
         *error = "compression levels go from -0 to -5";
         return false;
       }
-      if (line->level > HIGHEST_LEVEL || line->solid) {
-        *error = "compression is not available in this version of tul: use -0 (store)";
+      if (line->solid && line->level == 0) {
+        *error = "a solid archive needs compression: -s does not go with -0";
         return false;
       }
       if (line->passwordGiven || line->encryptHeaders) {
@@ -291,8 +291,10 @@ Usage:
   tul --version                       the version
 
 Options of a (add):
-  -0               store the files uncompressed (the only level this version writes;
-                   -1 to -5 and -s, solid, are not available yet)
+  -0 .. -5         compression level: -0 stores, -1 is the fastest, -5 packs smallest;
+                   -3 when none is given
+  -s, --solid      compress all files as one stream (smaller; extracting one file then
+                   decodes the files before it too)
   -x PATTERN       leave out files and folders whose name matches PATTERN ('*' and '?',
                    letter case ignored); a PATTERN with a '/' or '\' is matched against
                    the whole path inside the archive. Repeatable.

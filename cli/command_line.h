@@ -9,6 +9,9 @@
 // other codes are the extraction's).
 const int EXIT_COMMAND_LINE_ERROR = 7;
 
+// Compression level of "tul a" without a level option.
+const int DEFAULT_LEVEL = 3;
+
 enum class Command { NONE, ADD, LIST, TEST, EXTRACT, COMMENT, HELP, VERSION };
 
 struct CommandLine {
@@ -18,7 +21,7 @@ struct CommandLine {
   std::vector<std::string> operands;
 
   // a
-  int level = 0;
+  int level = DEFAULT_LEVEL;  // 0 store, 1 fastest .. 5 smallest
   bool solid = false;
   std::vector<std::string> exclusions;
   std::string commentFile;

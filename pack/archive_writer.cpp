@@ -10,6 +10,7 @@
 #include "base/char_sets.h"
 #include "base/crc32.h"
 #include "extract/time_conversion.h"
+#include "pack/lz_encoder.h"
 
 namespace {
 
@@ -26,6 +27,12 @@ const size_t CHECKED_FROM = 2;
 // Sizes that do not fit the 32-bit fields; 0xFFFFFFFF is itself taken, it marks an unknown
 // unpacked size when the high parts are absent.
 const uint64_t LARGEST_SMALL_SIZE = 0xFFFFFFFEull;
+// Compressed data of incompressible input comes out somewhat larger than the input; files
+// above this size get 64-bit sizes in case their packed size passes LARGEST_SMALL_SIZE.
+const uint64_t LARGEST_SMALL_COMPRESSED_SIZE = 0xE0000000ull;
+// Files up to this size are packed in memory first, so that one packing does not make
+// smaller is stored instead (outside solid archives, where each file starts afresh).
+const size_t HELD_FILE_LIMIT = 1 << 20;
 
 // DOS times cover the years 1980 to 2107.
 const uint32_t DOS_FIRST_YEAR = 1980;
@@ -376,6 +383,8 @@ std::vector<uint8_t> encodeExtendedTime(const TimeRecord& mtime, const TimeRecor
 ArchiveWriter::ArchiveWriter(std::ostream& output, WriterSettings writerSettings)
     : out(output), settings(std::move(writerSettings)) {}
 
+ArchiveWriter::~ArchiveWriter() = default;
+
 bool ArchiveWriter::fail(WriterFailure kind, const std::string& message) {
   if (!failed) {
     lastError = message;
@@ -432,44 +441,125 @@ bool ArchiveWriter::writeModule(std::istream& module) {
 }
 
 bool ArchiveWriter::begin() {
+  if (failed) return false;
   if (started) return fail(WriterFailure::REFUSED, "the archive was already started");
   started = true;
-  const std::vector<uint8_t> start = buildArchiveStart(0);
+  if (settings.level < 0 || settings.level > LzEncoder::MAX_LEVEL) {
+    return fail(WriterFailure::REFUSED, "no such compression level");
+  }
+  if (settings.solid && settings.level == 0) {
+    return fail(WriterFailure::REFUSED, "a solid archive needs compression");
+  }
+  if (settings.level > 0) encoder.reset(new LzEncoder(settings.level));
+  const std::vector<uint8_t> start = buildArchiveStart(settings.solid ? MAIN_SOLID : 0);
   return writeBytes(start.data(), start.size());
 }
 
 bool ArchiveWriter::writeComment(const std::string& text) {
   if (failed) return false;
-  if (!started || hasEntries)
+  if (!started || hasEntries) {
     return fail(WriterFailure::REFUSED, "the comment must come before the first entry");
+  }
   FileBlockFields fields;
   fields.headType = SERVICE_BLOCK;
-  fields.packSize = text.size();
   fields.unpSize = text.size();
   fields.hostOs = HOST_WIN32;
   fields.fileCrc = ~crcUpdate(CRC32_START, text.data(), text.size());
   fields.name.assign(SERVICE_COMMENT, SERVICE_COMMENT + strlen(SERVICE_COMMENT));
+  std::vector<uint8_t> data(text.begin(), text.end());
+  if (encoder != nullptr && !text.empty()) {
+    std::vector<uint8_t> packed = packWhole(data.data(), data.size());
+    if (packed.size() < data.size()) {
+      data.swap(packed);
+      fields.method = uint8_t(LzEncoder::methodOf(settings.level));
+      fields.unpVer = LzEncoder::UNPACK_VERSION;
+    }
+  }
+  fields.packSize = data.size();
   const std::vector<uint8_t> header = buildFileBlockHeader(fields);
-  return writeBytes(header.data(), header.size()) && writeBytes(text.data(), text.size());
+  return writeBytes(header.data(), header.size()) && writeBytes(data.data(), data.size());
 }
 
-bool ArchiveWriter::copyStored(std::istream& data, const std::string& displayName, uint64_t* size,
-                               uint32_t* crc) {
+std::vector<uint8_t> ArchiveWriter::packWhole(const uint8_t* bytes, size_t size) {
+  std::vector<uint8_t> packed;
+  const LzEncoder::Sink sink = [&packed](const uint8_t* piece, size_t count) {
+    packed.insert(packed.end(), piece, piece + count);
+  };
+  encoder->beginFile(false);
+  encoder->write(bytes, size, sink);
+  encoder->finishFile(sink);
+  return packed;
+}
+
+bool ArchiveWriter::passOn(const char* bytes, size_t size, bool compress, uint64_t* packed) {
+  if (compress) {
+    encoder->write(reinterpret_cast<const uint8_t*>(bytes), size,
+                   [this, packed](const uint8_t* piece, size_t count) {
+                     if (writeBytes(piece, count)) *packed += count;
+                   });
+  } else if (writeBytes(bytes, size)) {
+    *packed += size;
+  }
+  return !failed;
+}
+
+bool ArchiveWriter::finishHeld(const std::vector<char>& held, FileBlockFields* fields) {
+  const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(held.data());
+  const std::vector<uint8_t> packed = packWhole(bytes, held.size());
+  if (packed.size() < held.size()) {
+    fields->packSize = packed.size();
+    return writeBytes(packed.data(), packed.size());
+  }
+  fields->method = METHOD_STORE;
+  fields->unpVer = STORED_UNPACK_VERSION;
+  fields->packSize = held.size();
+  return writeBytes(bytes, held.size());
+}
+
+bool ArchiveWriter::copyData(std::istream& data, const std::string& displayName, bool compress,
+                             FileBlockFields* fields) {
+  // Outside a solid stream a file may be stored when packing does not make it smaller; a
+  // small one is held in memory until that is known.
+  bool holding = compress && !settings.solid;
+  std::vector<char> held;
   std::vector<char> piece(COPY_PIECE_SIZE);
   uint32_t running = CRC32_START;
-  *size = 0;
+  uint64_t unpacked = 0;
+  uint64_t packed = 0;
+  if (compress && !holding) encoder->beginFile(settings.solid && solidStarted);
   while (data) {
     data.read(piece.data(), std::streamsize(piece.size()));
     const size_t count = size_t(data.gcount());
     if (count == 0) break;
     running = crcUpdate(running, piece.data(), count);
-    if (!writeBytes(piece.data(), count)) return false;
-    *size += count;
-    if (settings.onProgress && !settings.onProgress(count))
+    unpacked += count;
+    if (!holding) {
+      if (!passOn(piece.data(), count, compress, &packed)) return false;
+    } else {
+      held.insert(held.end(), piece.begin(), piece.begin() + long(count));
+      if (held.size() > HELD_FILE_LIMIT) {
+        holding = false;
+        encoder->beginFile(false);
+        if (!passOn(held.data(), held.size(), compress, &packed)) return false;
+        std::vector<char>().swap(held);
+      }
+    }
+    if (settings.onProgress && !settings.onProgress(count)) {
       return fail(WriterFailure::CANCELLED, "cancelled");
+    }
   }
   if (data.bad()) return fail(WriterFailure::READ, "read error in " + displayName);
-  *crc = ~running;
+  fields->unpSize = unpacked;
+  fields->fileCrc = ~running;
+  if (holding) return finishHeld(held, fields);
+  if (compress) {
+    encoder->finishFile([this, &packed](const uint8_t* bytes, size_t count) {
+      if (writeBytes(bytes, count)) packed += count;
+    });
+    if (failed) return false;
+    solidStarted = true;
+  }
+  fields->packSize = packed;
   return true;
 }
 
@@ -477,9 +567,12 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   if (failed) return false;
   if (!started) return fail(WriterFailure::REFUSED, "the archive was not started");
   const std::string displayName = utf16ToUtf8(entry.name);
-  if (!isSafeArchiveName(entry.name))
+  if (!isSafeArchiveName(entry.name)) {
     return fail(WriterFailure::REFUSED, "unsafe name " + displayName);
+  }
   hasEntries = true;
+  const bool isFile = !entry.isDirectory && data != nullptr;
+  const bool compress = isFile && encoder != nullptr && entry.expectedSize > 0;
   bool isUnicode = false;
   FileBlockFields fields;
   fields.name = encodeNameField(entry.name, oemNameOf(entry.name), &isUnicode);
@@ -487,26 +580,32 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   fields.flags = FILE_EXT_TIME;
   if (isUnicode) fields.flags |= FILE_UNICODE_NAME;
   if (entry.isDirectory) fields.flags |= FILE_DIRECTORY;
+  if (compress) {
+    fields.method = uint8_t(LzEncoder::methodOf(settings.level));
+    fields.unpVer = LzEncoder::UNPACK_VERSION;
+    if (settings.solid && solidStarted) fields.flags |= FILE_SOLID;
+  }
   fields.hostOs = entry.hostOs;
   fields.attributes = entry.attributes;
   // Decided from the expected size: the patched header must keep its length.
-  fields.large = !entry.isDirectory && entry.expectedSize > LARGEST_SMALL_SIZE;
+  fields.large = isFile && entry.expectedSize >
+                               (compress ? LARGEST_SMALL_COMPRESSED_SIZE : LARGEST_SMALL_SIZE);
   std::vector<uint8_t> header = buildFileBlockHeader(fields);
-  if (header.empty())
+  if (header.empty()) {
     return fail(WriterFailure::REFUSED, "the header of " + displayName + " is too large");
+  }
   const std::streampos headerPosition = out.tellp();
-  if (headerPosition == std::streampos(-1))
+  if (headerPosition == std::streampos(-1)) {
     return fail(WriterFailure::WRITE, "the output cannot be repositioned");
+  }
   if (!writeBytes(header.data(), header.size())) return false;
-  if (entry.isDirectory || data == nullptr) return true;
+  if (!isFile) return true;
 
-  uint64_t size = 0;
-  if (!copyStored(*data, displayName, &size, &fields.fileCrc)) return false;
-  if (!fields.large && size > LARGEST_SMALL_SIZE) {
+  if (!copyData(*data, displayName, compress, &fields)) return false;
+  if (!fields.large &&
+      (fields.packSize > LARGEST_SMALL_SIZE || fields.unpSize > LARGEST_SMALL_SIZE)) {
     return fail(WriterFailure::READ, displayName + " grew beyond 4 GiB while it was stored");
   }
-  fields.packSize = size;
-  fields.unpSize = size;
   header = buildFileBlockHeader(fields);
   return patchHeader(headerPosition, header);
 }

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "archive/block_records.h"
 #include "base/time_record.h"
+
+class LzEncoder;
 
 // One entry to store.
 struct WriterEntry {
@@ -32,6 +35,11 @@ struct WriterEntry {
 };
 
 struct WriterSettings {
+  // 0 stores the data; 1 (fastest) to 5 (smallest) compress it.
+  int level = 0;
+  // Compress the files as one stream, each continuing the state the previous one left
+  // (needs a level above 0).
+  bool solid = false;
   // Called after every piece of data with the number of input bytes just consumed; false
   // cancels the archive (the current call then fails with error() "cancelled").
   std::function<bool(uint64_t)> onProgress;
@@ -104,17 +112,22 @@ class ArchiveWriter {
   // Writes to out, which must be seekable for the data headers to be patched. Nothing is
   // written before the first call.
   ArchiveWriter(std::ostream& out, WriterSettings settings);
+  ~ArchiveWriter();
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
   // Copies a self-extracting module before the archive. Refused when the module is larger
   // than the reader searches for the marker, or contains the marker itself (the reader
   // would stop there). Call before begin().
   bool writeModule(std::istream& module);
-  // The marker and the main block.
+  // The marker and the main block. Refused for a level outside 0 to 5, or solid at level 0.
   bool begin();
-  // The archive comment: a "CMT" service block with 8-bit text. Call after begin() and
-  // before the first entry.
+  // The archive comment: a "CMT" service block with 8-bit text, compressed when a level is
+  // set and that makes it smaller. Call after begin() and before the first entry.
   bool writeComment(const std::string& text);
   // A file (data non-null: its bytes up to the end of the stream) or a folder (data null).
+  // Files expected to be empty are stored whatever the level; outside a solid archive so
+  // are files of up to 1 MiB that packing does not make smaller.
   bool addEntry(const WriterEntry& entry, std::istream* data);
   // The end block. The output is complete after this; flushing it is the caller's job.
   bool finish();
@@ -130,8 +143,16 @@ class ArchiveWriter {
   bool fail(WriterFailure kind, const std::string& message);
   bool writeBytes(const void* data, size_t size);
   bool patchHeader(std::streampos headerPosition, const std::vector<uint8_t>& header);
-  bool copyStored(std::istream& data, const std::string& displayName, uint64_t* size,
-                  uint32_t* crc);
+  // Moves the data into the archive, through the encoder when compress is set, and fills
+  // the sizes, the CRC and (when storing proved smaller) the method of fields.
+  bool copyData(std::istream& data, const std::string& displayName, bool compress,
+                FileBlockFields* fields);
+  // Writes bytes through the encoder or as they are, counting the packed bytes.
+  bool passOn(const char* bytes, size_t size, bool compress, uint64_t* packed);
+  // A file held whole in memory: packed when that makes it smaller, else stored.
+  bool finishHeld(const std::vector<char>& held, FileBlockFields* fields);
+  // Bytes packed as a stream of their own.
+  std::vector<uint8_t> packWhole(const uint8_t* bytes, size_t size);
 
   std::ostream& out;
   WriterSettings settings;
@@ -141,6 +162,8 @@ class ArchiveWriter {
   bool started = false;
   bool failed = false;
   bool hasEntries = false;
+  std::unique_ptr<LzEncoder> encoder;  // with a level above 0
+  bool solidStarted = false;           // a compressed file has set up the solid stream
 };
 
 // Largest module the reader finds an archive behind: it searches one buffer of this size

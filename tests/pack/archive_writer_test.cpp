@@ -1,6 +1,8 @@
 // The archive writer's bytes checked against the block format: marker and main block, the
 // fixed fields of file and comment blocks, the choice between UTF-8 and compact Unicode
 // names, extended time, 64-bit sizes, the end block and the self-extracting module rules.
+#include "pack/archive_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,7 +12,6 @@
 #include "archive/block_records.h"
 #include "archive/unicode_name.h"
 #include "base/crc32.h"
-#include "pack/archive_writer.h"
 
 namespace {
 
@@ -79,27 +80,27 @@ TEST(FileBlockHeader, LaysOutTheFixedFieldsInOrder) {
   fields.packSize = 5;
   fields.unpSize = 5;
   fields.hostOs = HOST_WIN32;
-  fields.fileCrc = 0x3610A686;  // CRC-32 of "hello"
+  fields.fileCrc = 0x3610A686;   // CRC-32 of "hello"
   fields.fileTime = 0x50221883;  // 2020-01-02 03:04:06
   fields.attributes = 0x20;
   fields.name = bytesOf("a.txt");
   fields.extendedTime = {0x00, 0x80};
   const Bytes expected = {
-      0x6E, 0xF5,  // headCrc
-      0x74,  // FILE_BLOCK
-      0x00, 0x10,  // FILE_EXT_TIME
-      0x27, 0x00,  // headSize 39: 32 fixed + 5 name + 2 extended time
-      0x05, 0x00, 0x00, 0x00,  // packSize
-      0x05, 0x00, 0x00, 0x00,  // unpSize
-      0x02,  // hostOs
-      0x86, 0xA6, 0x10, 0x36,  // fileCrc
-      0x83, 0x18, 0x22, 0x50,  // fileTime
-      0x14,  // unpVer 20
-      0x30,  // method '0'
-      0x05, 0x00,  // nameSize
-      0x20, 0x00, 0x00, 0x00,  // attributes
-      'a', '.', 't', 'x', 't',  // name
-      0x00, 0x80,  // extended time: modification present, nothing more
+      0x6E, 0xF5,                   // headCrc
+      0x74,                         // FILE_BLOCK
+      0x00, 0x10,                   // FILE_EXT_TIME
+      0x27, 0x00,                   // headSize 39: 32 fixed + 5 name + 2 extended time
+      0x05, 0x00, 0x00, 0x00,       // packSize
+      0x05, 0x00, 0x00, 0x00,       // unpSize
+      0x02,                         // hostOs
+      0x86, 0xA6, 0x10, 0x36,       // fileCrc
+      0x83, 0x18, 0x22, 0x50,       // fileTime
+      0x14,                         // unpVer 20
+      0x30,                         // method '0'
+      0x05, 0x00,                   // nameSize
+      0x20, 0x00, 0x00, 0x00,       // attributes
+      'a',  '.',  't',  'x',  't',  // name
+      0x00, 0x80,                   // extended time: modification present, nothing more
   };
   EXPECT_EQ(buildFileBlockHeader(fields), expected);
 }
@@ -113,10 +114,10 @@ TEST(FileBlockHeader, LargeSizesSplitIntoLowAndHighHalves) {
   ASSERT_EQ(header.size(), 32u + 8u + 3u);
   EXPECT_EQ(readU16(header, 3), FILE_LARGE);
   EXPECT_EQ(readU16(header, 5), header.size());
-  EXPECT_EQ(readU32(header, 7), 0x23456789u);  // low packSize
+  EXPECT_EQ(readU32(header, 7), 0x23456789u);   // low packSize
   EXPECT_EQ(readU32(header, 11), 0x00000001u);  // low unpSize
-  EXPECT_EQ(readU32(header, 32), 0x1u);  // highPackSize
-  EXPECT_EQ(readU32(header, 36), 0x2u);  // highUnpSize
+  EXPECT_EQ(readU32(header, 32), 0x1u);         // highPackSize
+  EXPECT_EQ(readU32(header, 36), 0x2u);         // highUnpSize
   EXPECT_EQ(Bytes(header.begin() + 40, header.end()), bytesOf("big"));
   EXPECT_EQ(readU16(header, 0), expectedCheck(header));
 }
@@ -143,9 +144,9 @@ TEST(FileBlockHeader, RefusesAHeaderBeyondSixtyFourKilobytes) {
 }
 
 TEST(SafeNames, RefusesNamesThatLeaveTheDestination) {
-  const std::u16string refused[] = {u"",        u"\\a",    u"a\\",      u"..",   u"..\\a",
-                                    u"a\\..\\b", u".",      u"a\\.\\b",  u"C:a",  u"c:\\a",
-                                    u"a\\\\b",  u"a/b",    u"\\\\srv\\x", u"a:b"};
+  const std::u16string refused[] = {u"",         u"\\a", u"a\\",        u"..",  u"..\\a",
+                                    u"a\\..\\b", u".",   u"a\\.\\b",    u"C:a", u"c:\\a",
+                                    u"a\\\\b",   u"a/b", u"\\\\srv\\x", u"a:b"};
   for (const std::u16string& name : refused) {
     EXPECT_FALSE(isSafeArchiveName(name)) << utf16ToUtf8(name);
   }
@@ -173,21 +174,28 @@ struct CompactCase {
 
 TEST(CompactName, EncodesEachOperationAsTheFormatDescribes) {
   const CompactCase cases[] = {
-      {"a plain run copies the 8-bit name", u"abc", "abc",
-       {0x00,  // high byte
-        0xC0,  // flags: run
+      {"a plain run copies the 8-bit name",
+       u"abc",
+       "abc",
+       {0x00,    // high byte
+        0xC0,    // flags: run
         0x01}},  // 1 + 2 characters
       {"a corrected run adds a constant to the 8-bit bytes",
-       u"\u0410\u0411\u0412\u0413\u0414\u0415", "\x80\x81\x82\x83\x84\x85",
-       {0x04,  // high byte
-        0xC0,  // flags: run
-        0x84,  // corrected, 4 + 2 characters
+       u"\u0410\u0411\u0412\u0413\u0414\u0415",
+       "\x80\x81\x82\x83\x84\x85",
+       {0x04,    // high byte
+        0xC0,    // flags: run
+        0x84,    // corrected, 4 + 2 characters
         0x90}},  // 0x80 + 0x90 = 0x10 (low byte of U+0410)
-      {"single units of each width", u"\u00E4\u0416\u4E2D\u0417", "????",
+      {"single units of each width",
+       u"\u00E4\u0416\u4E2D\u0417",
+       "????",
        {0x04,  // high byte shared by two units
         0x19,  // flags: low byte, high-byte, full unit, high-byte
         0xE4, 0x16, 0x2D, 0x4E, 0x17}},
-      {"a fifth operation starts a new flag byte", u"\u00E4\u00F6\u00FC\u00DF\u00E9", "?????",
+      {"a fifth operation starts a new flag byte",
+       u"\u00E4\u00F6\u00FC\u00DF\u00E9",
+       "?????",
        {0x00, 0x00, 0xE4, 0xF6, 0xFC, 0xDF, 0x00, 0xE9}},
   };
   for (const CompactCase& c : cases) {
@@ -220,8 +228,7 @@ TEST(CompactName, RoundTripsThroughTheReader) {
       {u"short 8-bit name \u00E4\u00F6\u00FC", "short"},
   };
   for (const auto& name : names) {
-    EXPECT_EQ(decodeWithReader(name.second, encodeCompactName(name.first, name.second)),
-              name.first)
+    EXPECT_EQ(decodeWithReader(name.second, encodeCompactName(name.first, name.second)), name.first)
         << utf16ToUtf8(name.first);
   }
 }
@@ -244,13 +251,13 @@ TEST(NameField, TakesTheShorterOfUtf8AndCompact) {
       {"UTF-8 is shorter for a short accented name", u"\u00C4rger", "\x8Erger",
        bytesOf("\xC3\x84rger")},
       {"compact is shorter when a corrected run covers the name",
-       u"\u0410\u0411\u0412\u0413\u0414\u0415", "\x80\x81\x82\x83\x84\x85",
+       u"\u0410\u0411\u0412\u0413\u0414\u0415",
+       "\x80\x81\x82\x83\x84\x85",
        {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x00, 0x04, 0xC0, 0x84, 0x90}},
-      {"without an 8-bit name only UTF-8 is possible", u"\u0410\u0411\u0412\u0413\u0414\u0415",
-       "", bytesOf("\xD0\x90\xD0\x91\xD0\x92\xD0\x93\xD0\x94\xD0\x95")},
-      {"an 8-bit name too long for the reader rules compact out",
-       std::u16string(1022, u'\u0410'), std::string(1024, '\x80'),
-       bytesOf([] {
+      {"without an 8-bit name only UTF-8 is possible", u"\u0410\u0411\u0412\u0413\u0414\u0415", "",
+       bytesOf("\xD0\x90\xD0\x91\xD0\x92\xD0\x93\xD0\x94\xD0\x95")},
+      {"an 8-bit name too long for the reader rules compact out", std::u16string(1022, u'\u0410'),
+       std::string(1024, '\x80'), bytesOf([] {
          std::string s;
          for (int i = 0; i < 1022; ++i) s += "\xD0\x90";
          return s;
@@ -274,23 +281,53 @@ TEST(ExtendedTime, GroupsAndFractionBytesFollowTheFormat) {
   const uint32_t dos2020 = 0x50221883;  // 2020-01-02 03:04:06
   const TimeCase cases[] = {
       {"even second, no fraction: modification present only",
-       timeOf(2020, 1, 2, 3, 4, 6, 0), NO_TIME, NO_TIME, {0x00, 0x80}, dos2020},
-      {"odd second sets the added-second bit", timeOf(2020, 1, 2, 3, 4, 7, 0), NO_TIME, NO_TIME,
-       {0x00, 0xC0}, dos2020},
-      {"three fraction bytes, lowest first", timeOf(2020, 1, 2, 3, 4, 6, 0x4C4B41), NO_TIME,
-       NO_TIME, {0x00, 0xB0, 0x41, 0x4B, 0x4C}, dos2020},
-      {"one byte holds a fraction of 0x800000", timeOf(2020, 1, 2, 3, 4, 6, 0x800000), NO_TIME,
-       NO_TIME, {0x00, 0x90, 0x80}, dos2020},
-      {"two bytes when the low byte is zero", timeOf(2020, 1, 2, 3, 4, 6, 0x123400), NO_TIME,
-       NO_TIME, {0x00, 0xA0, 0x34, 0x12}, dos2020},
-      {"creation time with its own DOS time and an added second (flags 0x8C00)",
-       timeOf(2020, 1, 2, 3, 4, 6, 0), timeOf(2020, 1, 2, 3, 4, 7, 0), NO_TIME,
-       {0x00, 0x8C, 0x83, 0x18, 0x22, 0x50}, dos2020},
-      {"access time in the third group", timeOf(2020, 1, 2, 3, 4, 6, 0), NO_TIME,
-       timeOf(2020, 1, 2, 3, 4, 6, 0x10000), {0x90, 0x80, 0x83, 0x18, 0x22, 0x50, 0x01},
+       timeOf(2020, 1, 2, 3, 4, 6, 0),
+       NO_TIME,
+       NO_TIME,
+       {0x00, 0x80},
        dos2020},
-      {"years before 1980 are clamped to the first DOS time", timeOf(1970, 1, 1, 0, 0, 1, 5),
-       NO_TIME, NO_TIME, {0x00, 0x80}, 0x00210000},
+      {"odd second sets the added-second bit",
+       timeOf(2020, 1, 2, 3, 4, 7, 0),
+       NO_TIME,
+       NO_TIME,
+       {0x00, 0xC0},
+       dos2020},
+      {"three fraction bytes, lowest first",
+       timeOf(2020, 1, 2, 3, 4, 6, 0x4C4B41),
+       NO_TIME,
+       NO_TIME,
+       {0x00, 0xB0, 0x41, 0x4B, 0x4C},
+       dos2020},
+      {"one byte holds a fraction of 0x800000",
+       timeOf(2020, 1, 2, 3, 4, 6, 0x800000),
+       NO_TIME,
+       NO_TIME,
+       {0x00, 0x90, 0x80},
+       dos2020},
+      {"two bytes when the low byte is zero",
+       timeOf(2020, 1, 2, 3, 4, 6, 0x123400),
+       NO_TIME,
+       NO_TIME,
+       {0x00, 0xA0, 0x34, 0x12},
+       dos2020},
+      {"creation time with its own DOS time and an added second (flags 0x8C00)",
+       timeOf(2020, 1, 2, 3, 4, 6, 0),
+       timeOf(2020, 1, 2, 3, 4, 7, 0),
+       NO_TIME,
+       {0x00, 0x8C, 0x83, 0x18, 0x22, 0x50},
+       dos2020},
+      {"access time in the third group",
+       timeOf(2020, 1, 2, 3, 4, 6, 0),
+       NO_TIME,
+       timeOf(2020, 1, 2, 3, 4, 6, 0x10000),
+       {0x90, 0x80, 0x83, 0x18, 0x22, 0x50, 0x01},
+       dos2020},
+      {"years before 1980 are clamped to the first DOS time",
+       timeOf(1970, 1, 1, 0, 0, 1, 5),
+       NO_TIME,
+       NO_TIME,
+       {0x00, 0x80},
+       0x00210000},
   };
   for (const TimeCase& c : cases) {
     uint32_t dosTime = 0;
@@ -381,15 +418,15 @@ TEST(Writer, WritesTheCommentAsAServiceBlockBeforeTheFiles) {
   ASSERT_TRUE(writer.begin());
   ASSERT_TRUE(writer.writeComment("hi"));
   const Bytes archive = bytesOfStream(out);
-  const Bytes expected = {0x10, 0x69,  // headCrc
+  const Bytes expected = {0x10, 0x69,                    // headCrc
                           0x7A, 0x00, 0x00, 0x23, 0x00,  // SERVICE_BLOCK, no flags, 35 bytes
                           0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // sizes
-                          0x02,  // hostOs
-                          0xAC, 0x2A, 0x93, 0xD8,  // CRC-32 of "hi"
-                          0x00, 0x00, 0x00, 0x00,  // fileTime
-                          0x14, 0x30, 0x03, 0x00,  // stored, name size 3
-                          0x00, 0x00, 0x00, 0x00,  // attributes: 8-bit text
-                          'C', 'M', 'T', 'h', 'i'};
+                          0x02,                                            // hostOs
+                          0xAC, 0x2A, 0x93, 0xD8,                          // CRC-32 of "hi"
+                          0x00, 0x00, 0x00, 0x00,                          // fileTime
+                          0x14, 0x30, 0x03, 0x00,                          // stored, name size 3
+                          0x00, 0x00, 0x00, 0x00,                          // attributes: 8-bit text
+                          'C',  'M',  'T',  'h',  'i'};
   EXPECT_EQ(Bytes(archive.begin() + 20, archive.end()), expected);
 
   std::istringstream data("x");
@@ -478,6 +515,168 @@ TEST(Module, IsRefusedWhenTheReaderCouldNotFindTheArchiveBehindIt) {
   ArchiveWriter writer(out, {});
   std::istringstream largest(std::string(MAX_MODULE_SIZE, 'M'));
   EXPECT_TRUE(writer.writeModule(largest));
+}
+
+}  // namespace
+
+namespace {
+
+// One block as a reader walking the chain sees it.
+struct BlockView {
+  uint8_t type;
+  uint16_t flags;
+  Bytes header;
+  Bytes data;
+};
+
+// Walks the blocks after the marker by their sizes, as the format chains them.
+std::vector<BlockView> blocksOf(const Bytes& archive) {
+  std::vector<BlockView> blocks;
+  size_t position = ARCHIVE_MARKER_SIZE;
+  while (position + 7 <= archive.size()) {
+    BlockView block;
+    block.type = archive[position + 2];
+    block.flags = readU16(archive, position + 3);
+    const uint16_t headSize = readU16(archive, position + 5);
+    block.header.assign(archive.begin() + long(position),
+                        archive.begin() + long(position + headSize));
+    uint64_t dataSize = 0;
+    if (block.type == FILE_BLOCK || block.type == SERVICE_BLOCK) {
+      dataSize = readU32(archive, position + 7);
+      if ((block.flags & FILE_LARGE) != 0)
+        dataSize |= uint64_t(readU32(archive, position + 32)) << 32;
+    }
+    const size_t dataStart = position + headSize;
+    block.data.assign(archive.begin() + long(dataStart),
+                      archive.begin() + long(dataStart + dataSize));
+    blocks.push_back(block);
+    position = dataStart + size_t(dataSize);
+  }
+  EXPECT_EQ(position, archive.size());
+  return blocks;
+}
+
+uint32_t crcOf(const std::string& text) {
+  return ~crcUpdate(CRC32_START, text.data(), text.size());
+}
+
+Bytes packArchive(WriterSettings settings, const std::vector<std::string>& files) {
+  std::stringstream out;
+  ArchiveWriter writer(out, settings);
+  EXPECT_TRUE(writer.begin());
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::istringstream data(files[i]);
+    EXPECT_TRUE(writer.addEntry(
+        fileEntry(u"f" + std::u16string(1, char16_t(u'0' + i)), files[i].size()), &data));
+  }
+  EXPECT_TRUE(writer.finish());
+  return bytesOfStream(out);
+}
+
+const size_t UNP_VER_OFFSET = 24;
+const size_t METHOD_OFFSET = 25;
+const size_t UNP_SIZE_OFFSET = 11;
+const size_t FILE_CRC_OFFSET = 16;
+
+TEST(Compression, PacksWhatShrinksAndStoresWhatDoesNot) {
+  WriterSettings settings;
+  settings.level = 3;
+  const std::string repetitive(200000, 'z');
+  const std::string tiny = "hello";
+  const std::string large = [] {
+    std::string text;
+    for (int i = 0; text.size() < (3u << 19); ++i) text += std::to_string(i) + " ";
+    return text;
+  }();
+  const Bytes archive = packArchive(settings, {repetitive, tiny, "", large});
+  const std::vector<BlockView> blocks = blocksOf(archive);
+  ASSERT_EQ(blocks.size(), 6u);  // main, four files, end
+  EXPECT_EQ(blocks[0].flags & MAIN_SOLID, 0);
+  struct Expectation {
+    const std::string* text;
+    uint8_t method;
+    uint8_t unpVer;
+  };
+  const Expectation expected[] = {
+      {&repetitive, '3', 29}, {&tiny, '0', 20}, {nullptr, '0', 20}, {&large, '3', 29}};
+  for (size_t i = 0; i < 4; ++i) {
+    const BlockView& file = blocks[i + 1];
+    const std::string text = expected[i].text != nullptr ? *expected[i].text : "";
+    EXPECT_EQ(file.header[METHOD_OFFSET], expected[i].method) << i;
+    EXPECT_EQ(file.header[UNP_VER_OFFSET], expected[i].unpVer) << i;
+    EXPECT_EQ(readU32(file.header, UNP_SIZE_OFFSET), text.size()) << i;
+    EXPECT_EQ(readU32(file.header, FILE_CRC_OFFSET), crcOf(text)) << i;
+    EXPECT_EQ(file.flags & FILE_SOLID, 0) << i;
+    EXPECT_EQ(readU16(file.header, 0), expectedCheck(file.header)) << i;
+    if (expected[i].method == '0') EXPECT_EQ(file.data, bytesOf(text)) << i;
+  }
+  EXPECT_LT(blocks[1].data.size(), repetitive.size() / 100);
+  EXPECT_LT(blocks[4].data.size(), large.size() / 2);
+}
+
+TEST(Compression, SolidArchivesChainEveryFileAfterTheFirstPacked) {
+  WriterSettings settings;
+  settings.level = 1;
+  settings.solid = true;
+  const Bytes archive = packArchive(settings, {"", "first text", "second text", "third"});
+  const std::vector<BlockView> blocks = blocksOf(archive);
+  ASSERT_EQ(blocks.size(), 6u);
+  EXPECT_EQ(blocks[0].flags & MAIN_SOLID, MAIN_SOLID);
+  EXPECT_EQ(readU16(blocks[0].header, 0), expectedCheck(blocks[0].header));
+  const uint16_t solidFlags[] = {0, 0, FILE_SOLID, FILE_SOLID};
+  const uint8_t methods[] = {'0', '1', '1', '1'};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(blocks[i + 1].flags & FILE_SOLID, solidFlags[i]) << i;
+    EXPECT_EQ(blocks[i + 1].header[METHOD_OFFSET], methods[i]) << i;
+  }
+}
+
+TEST(Compression, PackingTwiceGivesTheSameBytes) {
+  WriterSettings settings;
+  settings.level = 5;
+  settings.solid = true;
+  const std::vector<std::string> files = {std::string(70000, 'a') + "b", "text text text"};
+  EXPECT_EQ(packArchive(settings, files), packArchive(settings, files));
+}
+
+TEST(Compression, CommentIsPackedOnlyWhenThatHelps) {
+  struct Case {
+    std::string text;
+    uint8_t method;
+  };
+  const Case cases[] = {{"hi", '0'}, {std::string(5000, '=') + "\nTitle=x\n", '2'}};
+  for (const Case& c : cases) {
+    WriterSettings settings;
+    settings.level = 2;
+    std::stringstream out;
+    ArchiveWriter writer(out, settings);
+    ASSERT_TRUE(writer.begin());
+    ASSERT_TRUE(writer.writeComment(c.text));
+    ASSERT_TRUE(writer.finish());
+    const std::vector<BlockView> blocks = blocksOf(bytesOfStream(out));
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[1].type, SERVICE_BLOCK);
+    EXPECT_EQ(blocks[1].header[METHOD_OFFSET], c.method);
+    EXPECT_EQ(readU32(blocks[1].header, UNP_SIZE_OFFSET), c.text.size());
+    EXPECT_EQ(readU32(blocks[1].header, FILE_CRC_OFFSET), crcOf(c.text));
+  }
+}
+
+TEST(Compression, RefusesLevelsItCannotWrite) {
+  struct Case {
+    int level;
+    bool solid;
+  };
+  const Case cases[] = {{-1, false}, {6, false}, {0, true}};
+  for (const Case& c : cases) {
+    WriterSettings settings;
+    settings.level = c.level;
+    settings.solid = c.solid;
+    std::stringstream out;
+    ArchiveWriter writer(out, settings);
+    EXPECT_FALSE(writer.begin()) << c.level;
+    EXPECT_EQ(writer.failure(), WriterFailure::REFUSED);
+  }
 }
 
 }  // namespace

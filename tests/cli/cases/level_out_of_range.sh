@@ -1,2 +1,2 @@
 # exit: 7
-"$TUL" a -5 x.tul src
+"$TUL" a -7 x.tul src

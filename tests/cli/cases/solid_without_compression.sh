@@ -1,0 +1,2 @@
+# exit: 7
+"$TUL" a -s -0 x.tul src
