@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,14 @@ void cbcDecryptOpenSsl(benchmark::State& state) {
 
 // Prints the usual table and remembers CPU times by name, so that each "ours" benchmark can
 // be divided by its "openssl" twin afterwards.
+// The benchmark's name without the run settings the library appends ("/min_time:...").
+std::string shortName(const std::string& name) {
+  const size_t settings = name.find("/min_time:");
+  const size_t aggregate = name.rfind('_');
+  if (settings == std::string::npos || aggregate == std::string::npos) return name;
+  return name.substr(0, settings) + name.substr(aggregate);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -184,18 +193,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // One line per "ours" benchmark with a twin: the fastest repetitions and the medians.
   void printRatios() const {
     for (const auto& [name, ours] : cpuTimes) {
       const size_t at = name.find("/ours");
-      if (at == std::string::npos || name.find("_stddev") != std::string::npos ||
-          name.find("_cv") != std::string::npos) {
-        continue;
-      }
+      const bool isCompared = name.find("_min") != std::string::npos || name.find("_median") != std::string::npos;
+      if (at == std::string::npos || !isCompared) continue;
       std::string twin = name;
       twin.replace(at, 5, "/openssl");
       const auto found = cpuTimes.find(twin);
       if (found == cpuTimes.end()) continue;
-      printf("%-50s ours / openssl = %.2f\n", name.c_str(), ours / found->second);
+      printf("%-45s ours / openssl = %.2f\n", shortName(name).c_str(), ours / found->second);
     }
   }
 
@@ -203,19 +211,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> cpuTimes;
 };
 
+// Shared machines are noisy: each benchmark is repeated, and the fastest repetition (the
+// one least disturbed) is the figure the ratios compare first.
+const int REPETITIONS = 5;
+const double MIN_SECONDS = 0.2;
+
+double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+benchmark::internal::Benchmark* repeated(benchmark::internal::Benchmark* b) {
+  return b->Repetitions(REPETITIONS)->MinTime(MIN_SECONDS)->ReportAggregatesOnly(true)->ComputeStatistics(
+      "min", fastest);
+}
+
 void registerBenchmarks() {
   for (const KeyCase& c : KEY_CASES) {
     const std::string base = std::string("KeyDerivation/") + c.name;
-    benchmark::RegisterBenchmark((base + "/ours").c_str(), keyDerivationOurs, &c, true)
+    repeated(benchmark::RegisterBenchmark((base + "/ours").c_str(), keyDerivationOurs, &c, true))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "/openssl").c_str(), keyDerivationOpenSsl, &c)
+    repeated(benchmark::RegisterBenchmark((base + "/openssl").c_str(), keyDerivationOpenSsl, &c))
         ->Unit(benchmark::kMillisecond);
   }
   // The older scheme has no libcrypto twin once it rewrites its input; shown for its cost.
-  benchmark::RegisterBenchmark("KeyDerivation/40 chars/older scheme", keyDerivationOurs, &KEY_CASES[1], false)
+  repeated(benchmark::RegisterBenchmark("KeyDerivation/40 chars/older scheme", keyDerivationOurs, &KEY_CASES[1],
+                                        false))
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Aes128CbcDecrypt/32KiB/ours", cbcDecryptOurs);
-  benchmark::RegisterBenchmark("Aes128CbcDecrypt/32KiB/openssl", cbcDecryptOpenSsl);
+  repeated(benchmark::RegisterBenchmark("Aes128CbcDecrypt/32KiB/ours", cbcDecryptOurs));
+  repeated(benchmark::RegisterBenchmark("Aes128CbcDecrypt/32KiB/openssl", cbcDecryptOpenSsl));
 }
 
 }  // namespace
