@@ -25,14 +25,25 @@ const uint32_t PPM_BLOCK_FLAG = 0x8000;
 const uint32_t KEEP_LENGTHS_FLAG = 0x4000;
 const uint32_t NEW_TABLES_FLAG = 0x8000;
 const uint32_t NEXT_FILE_READS_TABLES_FLAG = 0x4000;
+const uint32_t TABLE_FLAG_BITS = 2;
+const uint32_t NEW_TABLES_FLAG_BITS = 1;
+const uint32_t END_OF_FILE_FLAG_BITS = 2;
 
-// Pre-table: a 4-bit length of 15 escapes to a zero run or a real 15.
+// Pre-table: 4-bit lengths, where 15 escapes to a zero run (4 more bits, plus 2) or a real 15.
+const uint32_t PRE_LENGTH_BITS = 4;
 const uint32_t PRE_ESCAPE = 15;
-// Length-list codes above the plain lengths 0-15.
+const uint32_t PRE_ZERO_RUN_BASE = 2;
+// Length-list codes above the plain lengths 0-15: runs of 3 + 3 bits or 11 + 7 bits.
 const uint32_t REPEAT_SHORT = 16;
 const uint32_t REPEAT_LONG = 17;
 const uint32_t ZEROS_SHORT = 18;
 const uint32_t PLAIN_LENGTHS = 16;
+const uint32_t SHORT_RUN_BASE = 3;
+const uint32_t SHORT_RUN_BITS = 3;
+const uint32_t LONG_RUN_BASE = 11;
+const uint32_t LONG_RUN_BITS = 7;
+// Plain codes add to the old length modulo 16.
+const uint32_t LENGTH_MASK = HUFF_MAX_LENGTH;
 
 // Main symbols above the literals.
 const uint32_t END_OF_BLOCK = 256;
@@ -41,6 +52,11 @@ const uint32_t REPEAT_MATCH = 258;
 const uint32_t FIRST_REPEAT_DISTANCE = 259;
 const uint32_t FIRST_SHORT_MATCH = 263;
 const uint32_t FIRST_LONG_MATCH = 271;
+
+// Shortest match of each kind; a length slot's value is added to it.
+const uint32_t LONG_MATCH_MIN = 3;
+const uint32_t REPEAT_DISTANCE_MIN = 2;
+const uint32_t SHORT_MATCH_LENGTH = 2;
 
 // Long distances from this slot on send their low four bits with their own code.
 const uint32_t FIRST_LOW_CODED_SLOT = 10;
@@ -62,10 +78,14 @@ const int32_t PPM_DEFAULT_ESCAPE = 2;
 const uint32_t PPM_MATCH_EXTRA_LENGTH = 32;
 const uint32_t PPM_MATCH_EXTRA_DISTANCE = 2;
 const uint32_t PPM_RUN_EXTRA_LENGTH = 4;
+const int PPM_DISTANCE_SYMBOLS = 3;
 
-// Filter record lengths 7 and 8 announce a longer length in 8 or 16 more bits.
+// A filter record's flags give its length - 1 in the low three bits; lengths 7 and 8
+// announce a longer length in 8 (plus 7) or 16 more bits. Record values are bytes.
+const int32_t RECORD_LENGTH_MASK = 7;
 const int32_t RECORD_LENGTH_BYTE = 7;
 const int32_t RECORD_LENGTH_WORD = 8;
+const uint32_t BYTE_BITS = 8;
 
 // Records why the file stops and fails the step that noticed.
 bool rejectData(LzDecoder* d, LzReject reason) {
@@ -81,6 +101,7 @@ bool rejectData(LzDecoder* d, LzReject reason) {
 
 // ---- Bit input -------------------------------------------------------------------------
 
+// The 16 bits from the read position on: they lie in the three bytes at inPos.
 uint32_t peek16(const LzDecoder* d) {
   const uint8_t* const p = d->inBuf + d->inPos;
   const uint32_t bits = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
@@ -140,13 +161,15 @@ void readPreTable(LzDecoder* d) {
   uint8_t lengths[LZ_PRE_SYMBOLS];
   uint32_t i = 0;
   while (i < LZ_PRE_SYMBOLS) {
-    const uint32_t length = readBits(d, 4);
-    const uint32_t zeros = length == PRE_ESCAPE ? readBits(d, 4) : 0;
+    const uint32_t length = readBits(d, PRE_LENGTH_BITS);
+    const uint32_t zeros = length == PRE_ESCAPE ? readBits(d, PRE_LENGTH_BITS) : 0;
     if (length != PRE_ESCAPE || zeros == 0) {
       lengths[i++] = static_cast<uint8_t>(length);
       continue;
     }
-    for (uint32_t run = zeros + 2; run > 0 && i < LZ_PRE_SYMBOLS; --run) lengths[i++] = 0;
+    for (uint32_t run = zeros + PRE_ZERO_RUN_BASE; run > 0 && i < LZ_PRE_SYMBOLS; --run) {
+      lengths[i++] = 0;
+    }
   }
   buildHuffTable(&d->preTable, lengths, LZ_PRE_SYMBOLS);
 }
@@ -160,14 +183,15 @@ bool readLengthList(LzDecoder* d, uint8_t* lengths) {
     if (d->inPos > d->inFilled - LENGTH_LIST_MARGIN && !refill(d)) return false;
     const uint32_t code = decodeSymbol(d, &d->preTable);
     if (code < PLAIN_LENGTHS) {
-      lengths[i] = static_cast<uint8_t>((code + d->oldLengths[i]) & 15);
+      lengths[i] = static_cast<uint8_t>((code + d->oldLengths[i]) & LENGTH_MASK);
       ++i;
       continue;
     }
     const bool isRepeat = code == REPEAT_SHORT || code == REPEAT_LONG;
     LZ_REQUIRE(d, !isRepeat || i > 0, LZ_REJECT_RUN_AT_START);
     const bool isShort = code == REPEAT_SHORT || code == ZEROS_SHORT;
-    uint32_t run = isShort ? 3 + readBits(d, 3) : 11 + readBits(d, 7);
+    uint32_t run = isShort ? SHORT_RUN_BASE + readBits(d, SHORT_RUN_BITS)
+                           : LONG_RUN_BASE + readBits(d, LONG_RUN_BITS);
     const uint8_t value = isRepeat ? lengths[i - 1] : 0;
     for (; run > 0 && i < LZ_TABLE_SET_SIZE; --run) lengths[i++] = value;
   }
@@ -201,7 +225,7 @@ bool readTables(LzDecoder* d) {
   d->lastLowOffset = 0;
   d->lowDistRepeat = 0;
   if ((header & KEEP_LENGTHS_FLAG) == 0) memFill(d->oldLengths, 0, LZ_TABLE_SET_SIZE);
-  skipBits(d, 2);
+  skipBits(d, TABLE_FLAG_BITS);
   readPreTable(d);
   uint8_t lengths[LZ_TABLE_SET_SIZE];
   if (!readLengthList(d, lengths)) return false;
@@ -241,8 +265,8 @@ uint32_t freeBytes(const LzDecoder* d) {
 // Only then the bytes so far are written first, so every other stream keeps its flush
 // points. False when that flush reached the file's size (decoding ends at once).
 bool makeRoom(LzDecoder* d, uint32_t length) {
-  const uint32_t free = freeBytes(d);
-  if (free == 0 || length < free) return true;
+  const uint32_t room = freeBytes(d);
+  if (room == 0 || length < room) return true;
   flushWindow(d);
   return d->written <= d->destSize;
 }
@@ -309,7 +333,7 @@ uint32_t readLongDistance(LzDecoder* d) {
 }
 
 bool decodeLongMatch(LzDecoder* d, uint32_t symbol) {
-  uint32_t length = readLength(d, symbol - FIRST_LONG_MATCH, 3);
+  uint32_t length = readLength(d, symbol - FIRST_LONG_MATCH, LONG_MATCH_MIN);
   const uint32_t distance = readLongDistance(d);
   if (distance >= FAR_DISTANCE) ++length;
   if (distance >= VERY_FAR_DISTANCE) ++length;
@@ -323,7 +347,8 @@ bool decodeRepeatMatch(LzDecoder* d, uint32_t symbol) {
   const uint32_t distance = d->recentDistances[index];
   for (uint32_t i = index; i > 0; --i) d->recentDistances[i] = d->recentDistances[i - 1];
   d->recentDistances[0] = distance;
-  const uint32_t length = readLength(d, decodeSymbol(d, &d->repLenTable), 2);
+  const uint32_t length =
+      readLength(d, decodeSymbol(d, &d->repLenTable), REPEAT_DISTANCE_MIN);
   d->previousDistance = distance;
   d->previousLength = length;
   return copyMatch(d, length, distance);
@@ -332,8 +357,8 @@ bool decodeRepeatMatch(LzDecoder* d, uint32_t symbol) {
 bool decodeShortMatch(LzDecoder* d, uint32_t symbol) {
   const uint32_t slot = symbol - FIRST_SHORT_MATCH;
   const uint32_t distance = LZ_SHORT_BASES[slot] + 1 + readBits(d, LZ_SHORT_BITS[slot]);
-  pushDistance(d, distance, 2);
-  return copyMatch(d, 2, distance);
+  pushDistance(d, distance, SHORT_MATCH_LENGTH);
+  return copyMatch(d, SHORT_MATCH_LENGTH, distance);
 }
 
 // After symbol 256: bit 1 announces a new table set inside the file. Else the file ends and
@@ -342,11 +367,11 @@ bool decodeShortMatch(LzDecoder* d, uint32_t symbol) {
 bool readEndOfBlock(LzDecoder* d) {
   const uint32_t bits = peek16(d);
   if ((bits & NEW_TABLES_FLAG) != 0) {
-    skipBits(d, 1);
+    skipBits(d, NEW_TABLES_FLAG_BITS);
     d->haveTables = false;
     return readTables(d);
   }
-  skipBits(d, 2);
+  skipBits(d, END_OF_FILE_FLAG_BITS);
   d->haveTables = (bits & NEXT_FILE_READS_TABLES_FLAG) == 0;
   return false;
 }
@@ -354,7 +379,7 @@ bool readEndOfBlock(LzDecoder* d) {
 // One value of a filter record: 8 bits, or a model symbol in context-model blocks (-1 when
 // the model fails).
 int32_t readRecordValue(LzDecoder* d, bool fromModel) {
-  return fromModel ? d->ppm.decodeSymbol() : int32_t(readBits(d, 8));
+  return fromModel ? d->ppm.decodeSymbol() : int32_t(readBits(d, BYTE_BITS));
 }
 
 // A filter record: a flags byte whose low three bits give the length - 1, where 6 and 7
@@ -362,7 +387,7 @@ int32_t readRecordValue(LzDecoder* d, bool fromModel) {
 bool readFilterRecord(LzDecoder* d, bool fromModel) {
   const int32_t flags = readRecordValue(d, fromModel);
   LZ_REQUIRE(d, flags >= 0, LZ_REJECT_PPM_DATA);
-  int32_t length = (flags & 7) + 1;
+  int32_t length = (flags & RECORD_LENGTH_MASK) + 1;
   if (length == RECORD_LENGTH_BYTE) {
     const int32_t extra = readRecordValue(d, fromModel);
     LZ_REQUIRE(d, extra >= 0, LZ_REJECT_PPM_DATA);
@@ -371,7 +396,7 @@ bool readFilterRecord(LzDecoder* d, bool fromModel) {
     const int32_t high = readRecordValue(d, fromModel);
     const int32_t low = readRecordValue(d, fromModel);
     LZ_REQUIRE(d, high >= 0 && low >= 0, LZ_REJECT_PPM_DATA);
-    length = high * 256 + low;
+    length = (high << BYTE_BITS) | low;
   }
   d->filterRecord.size = 0;
   arrayGrow(&d->filterRecord, uint32_t(length));
@@ -396,24 +421,36 @@ enum LoopStep { STEP_NEXT, STEP_LEAVE, STEP_STOP };
 LoopStep stepAfterCopy(bool copied) { return copied ? STEP_NEXT : STEP_STOP; }
 
 // Escape 4: a distance in three model symbols (most significant first) and a length.
-LoopStep decodePpmMatch(LzDecoder* d) {
-  uint32_t distance = 0;
-  for (int i = 0; i < 3; ++i) {
-    const int32_t byte = d->ppm.decodeSymbol();
-    if (byte < 0) return STEP_LEAVE;
-    distance = (distance << 8) | uint32_t(byte);
+// Escape 5: a run of the last byte. False when the model fails on the way; a false copy
+// reports through *sizeReached that decoding ended at the file's size.
+bool decodePpmMatch(LzDecoder* d, bool isRun, bool* sizeReached) {
+  uint32_t distance = 1;
+  if (!isRun) {
+    distance = 0;
+    for (int i = 0; i < PPM_DISTANCE_SYMBOLS; ++i) {
+      const int32_t byte = d->ppm.decodeSymbol();
+      LZ_REQUIRE(d, byte >= 0, LZ_REJECT_PPM_DATA);
+      distance = (distance << BYTE_BITS) | uint32_t(byte);
+    }
+    distance += PPM_MATCH_EXTRA_DISTANCE;
   }
   const int32_t length = d->ppm.decodeSymbol();
-  if (length < 0) return STEP_LEAVE;
-  const uint32_t total = uint32_t(length) + PPM_MATCH_EXTRA_LENGTH;
-  return stepAfterCopy(copyMatch(d, total, distance + PPM_MATCH_EXTRA_DISTANCE));
+  LZ_REQUIRE(d, length >= 0, LZ_REJECT_PPM_DATA);
+  const uint32_t extra = isRun ? PPM_RUN_EXTRA_LENGTH : PPM_MATCH_EXTRA_LENGTH;
+  *sizeReached = !copyMatch(d, uint32_t(length) + extra, distance);
+  return !*sizeReached;
 }
 
-// Escape 5: a run of the last byte.
-LoopStep decodePpmRun(LzDecoder* d) {
-  const int32_t length = d->ppm.decodeSymbol();
-  if (length < 0) return STEP_LEAVE;
-  return stepAfterCopy(copyMatch(d, uint32_t(length) + PPM_RUN_EXTRA_LENGTH, 1));
+// The model's -1 where a byte or an escape code was due. After a failed byte the model is
+// replaced by a minimal one, so that a later block cannot continue a broken model, and
+// decoding falls back to LZ.
+bool acceptModelSymbol(LzDecoder* d, int32_t symbol, bool isByte) {
+  if (symbol < 0 && isByte) {
+    d->ppm.resetAfterError();
+    d->blockType = LZ_BLOCK_LZ;
+  }
+  LZ_REQUIRE(d, symbol >= 0, LZ_REJECT_PPM_DATA);
+  return true;
 }
 
 // One step of a context-model block: a byte, or after the escape symbol a code for new
@@ -421,29 +458,25 @@ LoopStep decodePpmRun(LzDecoder* d) {
 // Its matches leave the LZ distances alone.
 LoopStep decodePpmStep(LzDecoder* d) {
   const int32_t symbol = d->ppm.decodeSymbol();
-  if (symbol < 0) {
-    d->ppm.resetAfterError();
-    d->blockType = LZ_BLOCK_LZ;
-    rejectData(d, LZ_REJECT_PPM_DATA);
-    return STEP_LEAVE;
-  }
+  if (!acceptModelSymbol(d, symbol, true)) return STEP_LEAVE;
   if (symbol != d->ppmEscape) {
     putByte(d, uint32_t(symbol));
     return STEP_NEXT;
   }
   const int32_t code = d->ppm.decodeSymbol();
+  if (!acceptModelSymbol(d, code, false)) return STEP_LEAVE;
+  bool sizeReached = false;
   switch (code) {
     case PPM_NEW_TABLES:
       return readTables(d) ? STEP_NEXT : STEP_LEAVE;
     case PPM_END_OF_FILE:
-    case -1:
       return STEP_LEAVE;
     case PPM_FILTER_RECORD:
       return readFilterRecord(d, true) ? STEP_NEXT : STEP_LEAVE;
     case PPM_MATCH:
-      return decodePpmMatch(d);
     case PPM_RUN:
-      return decodePpmRun(d);
+      if (decodePpmMatch(d, code == PPM_RUN, &sizeReached)) return STEP_NEXT;
+      return sizeReached ? STEP_STOP : STEP_LEAVE;
     default:
       putByte(d, uint32_t(symbol));
       return STEP_NEXT;
@@ -549,7 +582,7 @@ void LzDecoder::allocateWindow() {
 
 void LzDecoder::decode(uint32_t version, bool solid) {
   reject = LZ_REJECT_NONE;
-  if (version != 29 && version != 36) {
+  if (version != LZ_UNPACK_VERSION && version != LZ_UNPACK_VERSION_NEW_KEYS) {
     reject = LZ_REJECT_VERSION;
     return;
   }

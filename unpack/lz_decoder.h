@@ -11,6 +11,10 @@
 #include "unpack/packed_io.h"
 #include "unpack/ppm_model.h"
 
+// The unpack versions of this format; they differ only in how a password becomes a key.
+const uint32_t LZ_UNPACK_VERSION = 29;
+const uint32_t LZ_UNPACK_VERSION_NEW_KEYS = 36;
+
 // The sliding window; every position is taken modulo its size.
 const uint32_t LZ_WINDOW_SIZE = 0x400000;
 const uint32_t LZ_WINDOW_MASK = LZ_WINDOW_SIZE - 1;

@@ -321,8 +321,9 @@ inline PackedIo MemoryStream::io() {
   return result;
 }
 
-inline std::vector<uint8_t> DecoderFixture::decodeFile(const std::vector<uint8_t>& data, int64_t size,
-                                                bool solid, uint32_t version) {
+inline std::vector<uint8_t> DecoderFixture::decodeFile(const std::vector<uint8_t>& data,
+                                                       int64_t size, bool solid,
+                                                       uint32_t version) {
   stream.rewind(data);
   stream.output.clear();
   stream.writes.clear();
