@@ -3,9 +3,12 @@
 // compressions) and the same 32 KiB CBC buffers. Every iteration checks its result. At the
 // end each "ours" benchmark is divided by its "openssl" twin.
 //
-// OpenSSL picks its fastest code for the CPU (SHA and AES instructions when present); to
-// compare against its portable paths, run with e.g. OPENSSL_ia32cap="~0:~0x20000000" (no
-// SHA instructions) or OPENSSL_ia32cap="~0x200000200000000" (no AES-NI, no SSSE3 code).
+// OpenSSL picks its fastest code for the CPU (SHA and AES instructions when present). To
+// compare against its other paths, mask CPU features in the environment:
+//   OPENSSL_ia32cap="~0:~0x20000000"                      no SHA instructions (SSSE3/AVX2 SHA-1)
+//   OPENSSL_ia32cap="~0x200000000000000"                  no AES-NI (vector-permute AES)
+//   OPENSSL_ia32cap="~0x200020000000000:~0x20000020"      integer code only: no AES-NI, SSSE3,
+//                                                         AVX2 or SHA instructions
 #define OPENSSL_SUPPRESS_DEPRECATED  // the plain SHA1_* calls are the closest peer
 #include <benchmark/benchmark.h>
 #include <openssl/crypto.h>
