@@ -29,6 +29,7 @@ const uint8_t FIRST_FOREIGN_HOST = 6;
 ArchiveReader::ArchiveReader(ExtractOptions* runSettings) {
   initExtractOptions(&ownSettings);
   settings = runSettings != nullptr ? runSettings : &ownSettings;
+  aesInit(&headerCipher);
   dataStream.init();
   memFill(markerBytes, 0, sizeof(markerBytes));
   memFill(&blockHeader, 0, sizeof(blockHeader));
@@ -52,6 +53,8 @@ ArchiveReader::ArchiveReader(ExtractOptions* runSettings) {
 }
 
 ArchiveReader::~ArchiveReader() {
+  aesWipe(&headerCipher);
+  aesWipe(&dataStream.cipher);
   byteBufferClear(&serviceExtra);
   destroyExtractOptions(&ownSettings);
 }

@@ -44,6 +44,7 @@ void createSession(ExtractSession* session) {
 void destroySession(ExtractSession* session) {
   destroyDecoder(session->decoder);
   session->decoder = nullptr;
+  aesWipe(&session->stream.cipher);
   memFill(session->password, 0, sizeof(session->password));
 }
 
