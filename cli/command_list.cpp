@@ -15,6 +15,7 @@
 #include "cli/console_front_end.h"
 #include "extract/error_state.h"
 #include "extract/extract_options.h"
+#include "os/os.h"
 
 namespace {
 
@@ -52,7 +53,11 @@ std::string attributeText(uint32_t attributes) {
   const struct {
     uint32_t bit;
     char letter;
-  } LETTERS[] = {{0x10, 'D'}, {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x20, 'A'}};
+  } LETTERS[] = {{OS_ATTRIBUTE_DIRECTORY, 'D'},
+                 {OS_ATTRIBUTE_READONLY, 'R'},
+                 {OS_ATTRIBUTE_HIDDEN, 'H'},
+                 {OS_ATTRIBUTE_SYSTEM, 'S'},
+                 {OS_ATTRIBUTE_ARCHIVE, 'A'}};
   std::string text;
   for (const auto& entry : LETTERS) text += (attributes & entry.bit) != 0 ? entry.letter : '.';
   return text;

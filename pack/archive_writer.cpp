@@ -34,6 +34,9 @@ const uint64_t LARGEST_SMALL_COMPRESSED_SIZE = 0xE0000000ull;
 // smaller is stored instead (outside solid archives, where each file starts afresh).
 const size_t HELD_FILE_LIMIT = 1 << 20;
 
+// nameSize and headSize are 16-bit fields.
+const size_t MAX_FIELD_VALUE = 0xFFFF;
+
 // DOS times cover the years 1980 to 2107.
 const uint32_t DOS_FIRST_YEAR = 1980;
 const uint32_t DOS_LAST_YEAR = 2107;
@@ -206,7 +209,7 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
   if ((flags & FILE_EXT_TIME) != 0) {
     header.insert(header.end(), fields.extendedTime.begin(), fields.extendedTime.end());
   }
-  if (fields.name.size() > 0xFFFF || header.size() > 0xFFFF) return {};
+  if (fields.name.size() > MAX_FIELD_VALUE || header.size() > MAX_FIELD_VALUE) return {};
   sealHeader(&header);
   return header;
 }
