@@ -35,21 +35,21 @@ if [ "$what" = all ]; then
 fi
 
 # A demo installer that tul makes from samples/demo (a plain archive when the module has not
-# been built), then unpacked on this system with tul to show what it holds.
-if { [ "$what" = all ] || [ "$what" = native ]; } && [ -x "$root/build/native/tul" ]; then
-  tul="$root/build/native/tul"
-  demo="$root/samples/demo"
-  module="$root/build/win64/sfx.exe"
+# been built), then unpacked on this system with tul to show what it holds. A failure here
+# is reported but does not fail the build.
+make_demo() {
+  local tul="$root/build/native/tul" demo="$root/samples/demo" module="$root/build/win64/sfx.exe"
+  local installer="$root/build/demo.tul" sfx=()
   if [ -f "$module" ]; then
     installer="$root/build/demo-installer.exe"
     sfx=(--sfx "$module")
-  else
-    installer="$root/build/demo.tul"
-    sfx=()
   fi
-  (cd "$demo/payload" && "$tul" a -q -f "${sfx[@]}" --comment "$demo/script.txt" "$installer" .)
-  rm -rf "$root/build/demo-out"
-  "$tul" x -q -o "$root/build/demo-out" "$installer"
-  echo "demo installer:     ${installer#"$root"/} (from samples/demo), unpacked into build/demo-out:"
-  (cd "$root/build/demo-out" && find . -mindepth 1 | sort | sed 's|^\./|  |')
+  (cd "$demo/payload" && "$tul" a -q -f "${sfx[@]}" --comment "$demo/script.txt" "$installer" .) &&
+    rm -rf "$root/build/demo-out" &&
+    "$tul" x -q -o "$root/build/demo-out" "$installer" &&
+    echo "demo installer:     ${installer#"$root"/} (from samples/demo), unpacked into build/demo-out:" &&
+    (cd "$root/build/demo-out" && find . -mindepth 1 | sort | sed 's|^\./|  |')
+}
+if { [ "$what" = all ] || [ "$what" = native ]; } && [ -x "$root/build/native/tul" ]; then
+  make_demo || echo "demo installer: not made (see the messages above)"
 fi
