@@ -22,7 +22,7 @@ struct Walk {
   const SourceScan& scan;
   std::vector<SourceEntry>* entries;
   int* problems;
-  // Names already taken, letter case folded: Windows would put both entries in one file.
+  // Names already taken, ASCII letter case folded: Windows would put both in one file.
   std::set<std::u16string> taken;
 };
 

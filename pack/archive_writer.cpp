@@ -30,8 +30,8 @@ const uint64_t LARGEST_SMALL_SIZE = 0xFFFFFFFEull;
 // Compressed data of incompressible input comes out somewhat larger than the input; files
 // above this size get 64-bit sizes in case their packed size passes LARGEST_SMALL_SIZE.
 const uint64_t LARGEST_SMALL_COMPRESSED_SIZE = 0xE0000000ull;
-// Files up to this size are packed in memory first, so that one packing does not make
-// smaller is stored instead (outside solid archives, where each file starts afresh).
+// Files up to this size are packed in memory first, so that one that packing does not make
+// smaller can be stored instead (outside solid archives, where each file starts afresh).
 const size_t HELD_FILE_LIMIT = 1 << 20;
 
 // nameSize and headSize are 16-bit fields.
