@@ -17,8 +17,8 @@ const int32_t LENGTH_LIST_MARGIN = 5;
 const int32_t COMPACT_POSITION = 16384;
 // Reads are requested in whole cipher blocks so decryption stays on block boundaries.
 const int32_t CIPHER_BLOCK = 16;
-// A flush is due when fewer bytes than this are free before the flush point.
-const uint32_t FLUSH_ROOM = 260;
+// A flush is due when fewer bytes than the longest LZ match are free before the flush point.
+const uint32_t FLUSH_ROOM = LZ_MAX_MATCH;
 
 // First bits of a table set and of the bits after an end-of-block symbol.
 const uint32_t PPM_BLOCK_FLAG = 0x8000;
