@@ -9,6 +9,7 @@
 #include "extract/error_state.h"
 #include "extract/file_services.h"
 #include "tests/stubs/block_builder.h"
+#include "tests/stubs/extraction_fixture.h"
 #include "tests/stubs/recording_front_end.h"
 
 namespace fs = std::filesystem;
@@ -33,38 +34,9 @@ FileBlock folder(const std::string& name) {
   return block;
 }
 
-struct ExtractTest : ::testing::Test {
-  ExtractOptions options;
+struct ExtractTest : ExtractionFixture {
+  ExtractTest() : ExtractionFixture(kArchive, kDestination) {}
 
-  void SetUp() override {
-    resetFrontEnd();
-    errorStateReset();
-    fs::remove_all(kDestination);
-    fs::create_directory(kDestination);
-    initExtractOptions(&options);
-    options.masks.add("*", nullptr);
-    options.archives.add(kArchive, nullptr);
-    std::string prefix = std::string(kDestination) + "\\";
-    snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s", prefix.c_str());
-  }
-  void TearDown() override {
-    destroyExtractOptions(&options);
-    fs::remove_all(kDestination);
-    remove(kArchive);
-  }
-
-  // Extracts the archive with the current options; the recorded exit code.
-  int extract(const Bytes& archive) {
-    writeFileBytes(kArchive, archive);
-    ExtractSession session;
-    createSession(&session);
-    run(&session, &options);
-    destroySession(&session);
-    return errorStateCode();
-  }
-
-  static std::string out(const std::string& relative) { return std::string(kDestination) + "/" + relative; }
-  static std::string contents(const std::string& relative) { return readFileText(out(relative)); }
   static size_t entriesBelow(const std::string& folder) {
     size_t count = 0;
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) ++count;
@@ -147,8 +119,7 @@ TEST_F(ExtractTest, OverwriteModesDecideAboutExistingFiles) {
     SCOPED_TRACE(c.mode);
     resetFrontEnd();
     errorStateReset();
-    fs::remove_all(kDestination);
-    fs::create_directory(kDestination);
+    resetDestination();
     writeFileBytes(out("report.txt"), Bytes{'o', 'l', 'd'});
     options.overwriteMode = c.mode;
     frontEnd().replaceAnswers = c.answers;
@@ -210,8 +181,7 @@ TEST_F(ExtractTest, MethodsAndBlocksThatEndOrSkipEntries) {
     SCOPED_TRACE(c.what);
     resetFrontEnd();
     errorStateReset();
-    fs::remove_all(kDestination);
-    fs::create_directory(kDestination);
+    resetDestination();
     EXPECT_EQ(extract(c.archive), c.code);
     EXPECT_EQ(errorLines(), c.message);
     EXPECT_EQ(entriesBelow(kDestination), c.existing != nullptr ? 1u : 0u);

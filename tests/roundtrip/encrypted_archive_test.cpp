@@ -9,6 +9,7 @@
 #include "extract/extract_session.h"
 #include "pack/aes_encryptor.h"
 #include "tests/stubs/block_builder.h"
+#include "tests/stubs/extraction_fixture.h"
 #include "tests/stubs/recording_front_end.h"
 
 namespace fs = std::filesystem;
@@ -71,44 +72,19 @@ Bytes headerEncryptedArchive(const char* password) {
   return all;
 }
 
-struct EncryptedTest : ::testing::Test {
-  ExtractOptions options;
-  void SetUp() override {
-    resetFrontEnd();
-    errorStateReset();
-    fs::remove_all(kDestination);
-    fs::create_directory(kDestination);
-    initExtractOptions(&options);
-    options.masks.add("*", nullptr);
-    options.archives.add(kArchive, nullptr);
-    snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", kDestination);
-  }
-  void TearDown() override {
-    destroyExtractOptions(&options);
-    fs::remove_all(kDestination);
-    remove(kArchive);
-  }
-  int extract(const Bytes& archive) {
-    writeFileBytes(kArchive, archive);
-    ExtractSession session;
-    createSession(&session);
-    run(&session, &options);
-    destroySession(&session);
-    return errorStateCode();
-  }
-  static std::string out(const std::string& name) { return std::string(kDestination) + "/" + name; }
+struct EncryptedTest : ExtractionFixture {
+  EncryptedTest() : ExtractionFixture(kArchive, kDestination) {}
 };
 
 TEST_F(EncryptedTest, FileDataDecryptsWithTheRightPasswordInBothSchemes) {
   for (uint8_t version : {uint8_t(29), uint8_t(36)}) {
     SCOPED_TRACE(version);
     errorStateReset();
-    fs::remove_all(kDestination);
-    fs::create_directory(kDestination);
+    resetDestination();
     snprintf(options.password, sizeof(options.password), "%s", "secret");
     const std::string text = "encrypted contents of odd length!";
     EXPECT_EQ(extract(archiveOf({encryptedFile("e.txt", text, "secret", version)})), 0) << errorLines();
-    EXPECT_EQ(readFileText(out("e.txt")), text);
+    EXPECT_EQ(contents(("e.txt")), text);
   }
 }
 
@@ -126,13 +102,13 @@ TEST_F(EncryptedTest, APromptedPasswordIsAskedOnceForTheRun) {
             0)
       << errorLines();
   EXPECT_EQ(frontEnd().passwordPrompts, 1);
-  EXPECT_EQ(readFileText(out("b.txt")), "two");
+  EXPECT_EQ(contents(("b.txt")), "two");
 }
 
 TEST_F(EncryptedTest, EncryptedHeadersNeedTheRightPassword) {
   snprintf(options.password, sizeof(options.password), "%s", "pw");
   EXPECT_EQ(extract(headerEncryptedArchive("pw")), 0) << errorLines();
-  EXPECT_EQ(readFileText(out("inner.txt")), "hidden names");
+  EXPECT_EQ(contents(("inner.txt")), "hidden names");
 
   resetFrontEnd();
   errorStateReset();
