@@ -65,14 +65,14 @@ bool ArchiveReader::openFile(const char* fileName, const WideChar* fileWideName)
 
 bool ArchiveReader::findMarker() {
   archiveStart = 0;
-  if (memEqual(markerBytes, ARCHIVE_MARKER, ARCHIVE_MARKER_SIZE) == 0) return true;
+  if (isArchiveMarker(markerBytes)) return true;
   uint8_t* const buffer = static_cast<uint8_t*>(memAlloc(MARKER_SEARCH_BUFFER));
   if (buffer == nullptr) reportOutOfMemory();
   const int64_t base = tell();
   const int32_t got = read(buffer, int32_t(MARKER_SEARCH_READ));
   bool found = false;
   for (int32_t i = 0; i + ARCHIVE_MARKER_SIZE <= got; ++i) {
-    if (buffer[i] == ARCHIVE_MARKER[0] && memEqual(buffer + i, ARCHIVE_MARKER, ARCHIVE_MARKER_SIZE) == 0) {
+    if (isArchiveMarker(buffer + i)) {
       archiveStart = uint32_t(base + i);
       found = true;
       break;

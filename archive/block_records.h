@@ -6,9 +6,22 @@
 #include "base/time_record.h"
 #include "base/types.h"
 
-// "Tul!" 0x1A 0x07 0x00: the only thing that marks an archive.
+// "Tul!" 0x1A 0x07 0x00: the only thing that marks an archive. The writer uses it as is.
 const uint8_t ARCHIVE_MARKER[7] = {'T', 'u', 'l', '!', 0x1A, 0x07, 0x00};
 const int ARCHIVE_MARKER_SIZE = 7;
+
+// The reader compares against a masked copy: a self-extracting module searches its own file
+// for the marker, so the marker's bytes must not appear in the module's own code or data.
+const uint8_t MARKER_MASK = 0xA5;
+const uint8_t MASKED_ARCHIVE_MARKER[7] = {'T' ^ MARKER_MASK, 'u' ^ MARKER_MASK, 'l' ^ MARKER_MASK, '!' ^ MARKER_MASK,
+                                          0x1A ^ MARKER_MASK, 0x07 ^ MARKER_MASK, 0x00 ^ MARKER_MASK};
+
+inline bool isArchiveMarker(const uint8_t* bytes) {
+  for (int i = 0; i < ARCHIVE_MARKER_SIZE; ++i) {
+    if ((bytes[i] ^ MARKER_MASK) != MASKED_ARCHIVE_MARKER[i]) return false;
+  }
+  return true;
+}
 
 // The marker may start this far into a file behind a self-extracting module: the search
 // reads one block of this size after the first 7 bytes.

@@ -25,3 +25,6 @@ target_link_options(sfx_module PRIVATE
   -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,--no-insert-timestamp
   -Wl,--build-id=none -s -Wl,-Map,${CMAKE_BINARY_DIR}/sfx.map)
 target_link_libraries(sfx_module PRIVATE kernel32 user32 gdi32 comctl32 shell32 advapi32 ole32 gcc)
+add_custom_command(TARGET sfx_module POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfx_module> -P ${CMAKE_SOURCE_DIR}/cmake/check_no_marker.cmake
+  VERBATIM)
