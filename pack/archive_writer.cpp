@@ -1,15 +1,18 @@
 // The archive writer: block headers built byte by byte in the order the format lays them
-// out, file data streamed through in pieces, and each data header patched in place once its
-// sizes and CRC are known.
+// out, file data streamed through in pieces (and through the cipher when there is a
+// password), and each data header patched in place once its sizes and CRC are known.
 #include "pack/archive_writer.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "base/char_sets.h"
 #include "base/crc32.h"
+#include "crypt/crypt_common.h"
 #include "extract/time_conversion.h"
+#include "pack/aes_encryptor.h"
 #include "pack/lz_encoder.h"
 
 namespace {
@@ -55,6 +58,14 @@ const uint8_t RUN_CORRECTED = 0x80;
 // A plain run already pays for itself at its shortest; a corrected run costs a correction
 // byte more, and single characters cost one byte each.
 const size_t CORRECTED_RUN_MIN = 3;
+
+// The unpack version of encrypted data names the key derivation: the newer scheme from 36
+// on. The decoder reads packed data of both versions alike, and stored data needs one of
+// them to be keyed at all.
+const uint8_t NEWER_SCHEME_VERSION = UNPACK_VERSION_36;
+const uint8_t OLDER_SCHEME_VERSION = UNPACK_VERSION_29;
+static_assert(NEWER_SCHEME_VERSION >= NEWER_CRYPT_VERSION, "36 selects the newer derivation");
+static_assert(OLDER_SCHEME_VERSION < NEWER_CRYPT_VERSION, "29 selects the older derivation");
 
 void putU16(uint8_t* p, uint32_t value) {
   p[0] = uint8_t(value);
@@ -206,6 +217,10 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
     appendU32(&header, uint32_t(fields.unpSize >> 32));
   }
   header.insert(header.end(), fields.name.begin(), fields.name.end());
+  if ((flags & FILE_SALT) != 0) {
+    if (fields.salt.size() != SALT_SIZE) return {};
+    header.insert(header.end(), fields.salt.begin(), fields.salt.end());
+  }
   if ((flags & FILE_EXT_TIME) != 0) {
     header.insert(header.end(), fields.extendedTime.begin(), fields.extendedTime.end());
   }
@@ -214,7 +229,7 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
   return header;
 }
 
-std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags) {
+std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags, uint8_t cryptVersion) {
   std::vector<uint8_t> bytes(ARCHIVE_MARKER, ARCHIVE_MARKER + ARCHIVE_MARKER_SIZE);
   std::vector<uint8_t> main;
   appendU16(&main, 0);
@@ -224,6 +239,7 @@ std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags) {
   appendU16(&main, 0);  // mainReserved1
   appendU32(&main, 0);  // mainReserved2
   static_assert(MAIN_HEADER_SIZE == 13, "main block without crypt version");
+  if ((mainFlags & MAIN_HAS_CRYPT_VERSION) != 0) main.push_back(cryptVersion);
   sealHeader(&main);
   bytes.insert(bytes.end(), main.begin(), main.end());
   return bytes;
@@ -237,6 +253,20 @@ std::vector<uint8_t> buildEndBlock() {
   appendU16(&end, 0);
   sealHeader(&end);
   return end;
+}
+
+std::vector<uint8_t> encryptBlockHeader(const std::vector<uint8_t>& header, const char* password,
+                                        const uint8_t salt[SALT_SIZE], bool newScheme) {
+  std::vector<uint8_t> stored(salt, salt + SALT_SIZE);
+  // The reader decrypts whole blocks and takes headSize from inside; what fills the last
+  // block is never looked at.
+  stored.resize(SALT_SIZE + paddedCipherSize(header.size()), 0);
+  std::copy(header.begin(), header.end(), stored.begin() + SALT_SIZE);
+  AesEncryptor cipher;
+  setEncryptionKey(&cipher, password, salt, newScheme);
+  encryptInPlace(&cipher, stored.data() + SALT_SIZE, stored.size() - SALT_SIZE);
+  wipeEncryptor(&cipher);
+  return stored;
 }
 
 bool isSafeArchiveName(const std::u16string& name) {
@@ -384,9 +414,93 @@ std::vector<uint8_t> encodeExtendedTime(const TimeRecord& mtime, const TimeRecor
 // ---- The writer -------------------------------------------------------------------------------
 
 ArchiveWriter::ArchiveWriter(std::ostream& output, WriterSettings writerSettings)
-    : out(output), settings(std::move(writerSettings)) {}
+    : out(output), settings(std::move(writerSettings)) {
+  if (settings.password != nullptr) {
+    const size_t length = strlen(settings.password);
+    passwordTooLong = length >= sizeof(password);
+    if (!passwordTooLong) memcpy(password, settings.password, length);
+  }
+  // Only the copy is used from here on; the caller's text may go.
+  settings.password = nullptr;
+}
 
-ArchiveWriter::~ArchiveWriter() = default;
+ArchiveWriter::~ArchiveWriter() {
+  wipeSecret(password, sizeof(password));
+  if (dataCipher != nullptr) wipeEncryptor(dataCipher.get());
+}
+
+uint8_t ArchiveWriter::dataVersion(bool packed, bool encrypted) const {
+  if (encrypted) return settings.olderCryptScheme ? OLDER_SCHEME_VERSION : NEWER_SCHEME_VERSION;
+  return packed ? LzEncoder::UNPACK_VERSION : STORED_UNPACK_VERSION;
+}
+
+bool ArchiveWriter::sealHeaderForOutput(const std::vector<uint8_t>& header,
+                                        std::vector<uint8_t>* stored) {
+  if (!settings.encryptHeaders) {
+    *stored = header;
+    return true;
+  }
+  uint8_t salt[SALT_SIZE];
+  if (!makeRandomSalt(salt)) return fail(WriterFailure::REFUSED, "no random source for salts");
+  *stored = encryptBlockHeader(header, password, salt, !settings.olderCryptScheme);
+  return true;
+}
+
+bool ArchiveWriter::writeHeader(const std::vector<uint8_t>& header) {
+  std::vector<uint8_t> stored;
+  return sealHeaderForOutput(header, &stored) && writeBytes(stored.data(), stored.size());
+}
+
+bool ArchiveWriter::startData(FileBlockFields* fields, bool encrypt) {
+  dataEncrypted = encrypt;
+  cipherPending = 0;
+  if (!dataEncrypted) return true;
+  fields->flags |= FILE_ENCRYPTED | FILE_SALT;
+  fields->salt.resize(SALT_SIZE);
+  if (!makeRandomSalt(fields->salt.data())) {
+    return fail(WriterFailure::REFUSED, "no random source for salts");
+  }
+  if (dataCipher == nullptr) dataCipher.reset(new AesEncryptor());
+  setEncryptionKey(dataCipher.get(), password, fields->salt.data(), !settings.olderCryptScheme);
+  cipherBuffer.resize(COPY_PIECE_SIZE);
+  return true;
+}
+
+bool ArchiveWriter::putData(const void* bytes, size_t size, uint64_t* packed) {
+  if (!dataEncrypted) {
+    if (!writeBytes(bytes, size)) return false;
+    *packed += size;
+    return true;
+  }
+  static_assert(COPY_PIECE_SIZE % AES_BLOCK_SIZE == 0, "the buffer holds whole blocks");
+  const uint8_t* from = static_cast<const uint8_t*>(bytes);
+  while (size > 0) {
+    const size_t taken = std::min(size, cipherBuffer.size() - cipherPending);
+    memcpy(cipherBuffer.data() + cipherPending, from, taken);
+    cipherPending += taken;
+    from += taken;
+    size -= taken;
+    // Only a full buffer goes out here; the last, partial block is padded by endData.
+    if (cipherPending < cipherBuffer.size()) continue;
+    encryptInPlace(dataCipher.get(), cipherBuffer.data(), cipherPending);
+    if (!writeBytes(cipherBuffer.data(), cipherPending)) return false;
+    *packed += cipherPending;
+    cipherPending = 0;
+  }
+  return true;
+}
+
+bool ArchiveWriter::endData(uint64_t* packed) {
+  if (!dataEncrypted || failed) return !failed;
+  dataEncrypted = false;
+  const size_t padded = paddedCipherSize(cipherPending);
+  std::fill(cipherBuffer.begin() + long(cipherPending), cipherBuffer.begin() + long(padded), 0);
+  encryptInPlace(dataCipher.get(), cipherBuffer.data(), padded);
+  wipeEncryptor(dataCipher.get());
+  if (!writeBytes(cipherBuffer.data(), padded)) return false;
+  *packed += padded;
+  return true;
+}
 
 bool ArchiveWriter::fail(WriterFailure kind, const std::string& message) {
   if (!failed) {
@@ -453,8 +567,18 @@ bool ArchiveWriter::begin() {
   if (settings.solid && settings.level == 0) {
     return fail(WriterFailure::REFUSED, "a solid archive needs compression");
   }
+  if (passwordTooLong) return fail(WriterFailure::REFUSED, "the password is longer than 127 bytes");
+  if (settings.encryptHeaders && !isEncrypting()) {
+    return fail(WriterFailure::REFUSED, "encrypted headers need a password");
+  }
   if (settings.level > 0) encoder.reset(new LzEncoder(settings.level));
-  const std::vector<uint8_t> start = buildArchiveStart(settings.solid ? MAIN_SOLID : 0);
+  uint16_t mainFlags = settings.solid ? MAIN_SOLID : 0;
+  if (settings.encryptHeaders) {
+    mainFlags |= MAIN_ENCRYPTED_HEADERS;
+    // Without a crypt version readers take the older scheme for headers.
+    if (!settings.olderCryptScheme) mainFlags |= MAIN_HAS_CRYPT_VERSION;
+  }
+  const std::vector<uint8_t> start = buildArchiveStart(mainFlags, NEWER_CRYPT_VERSION);
   return writeBytes(start.data(), start.size());
 }
 
@@ -470,17 +594,29 @@ bool ArchiveWriter::writeComment(const std::string& text) {
   fields.fileCrc = ~crcUpdate(CRC32_START, text.data(), text.size());
   fields.name.assign(SERVICE_COMMENT, SERVICE_COMMENT + strlen(SERVICE_COMMENT));
   std::vector<uint8_t> data(text.begin(), text.end());
+  bool packed = false;
   if (encoder != nullptr && !text.empty()) {
-    std::vector<uint8_t> packed = packWhole(data.data(), data.size());
-    if (packed.size() < data.size()) {
-      data.swap(packed);
+    std::vector<uint8_t> packedData = packWhole(data.data(), data.size());
+    if (packedData.size() < data.size()) {
+      data.swap(packedData);
       fields.method = uint8_t(LzEncoder::methodOf(settings.level));
-      fields.unpVer = LzEncoder::UNPACK_VERSION;
+      packed = true;
     }
   }
-  fields.packSize = data.size();
-  const std::vector<uint8_t> header = buildFileBlockHeader(fields);
-  return writeBytes(header.data(), header.size()) && writeBytes(data.data(), data.size());
+  // The comment is an installer's script, shown before anything is extracted: with only
+  // file data encrypted it stays readable without the password; with encrypted headers
+  // reading it needs the password anyway, so its text is hidden as well.
+  const bool encrypted = settings.encryptHeaders;
+  if (!startData(&fields, encrypted)) return false;
+  fields.unpVer = dataVersion(packed, encrypted);
+  fields.packSize = encrypted ? paddedCipherSize(data.size()) : data.size();
+  uint64_t written = 0;
+  if (!writeHeader(buildFileBlockHeader(fields)) || !putData(data.data(), data.size(), &written) ||
+      !endData(&written)) {
+    return false;
+  }
+  assert(written == fields.packSize);
+  return true;
 }
 
 std::vector<uint8_t> ArchiveWriter::packWhole(const uint8_t* bytes, size_t size) {
@@ -497,11 +633,9 @@ std::vector<uint8_t> ArchiveWriter::packWhole(const uint8_t* bytes, size_t size)
 bool ArchiveWriter::passOn(const char* bytes, size_t size, bool compress, uint64_t* packed) {
   if (compress) {
     encoder->write(reinterpret_cast<const uint8_t*>(bytes), size,
-                   [this, packed](const uint8_t* piece, size_t count) {
-                     if (writeBytes(piece, count)) *packed += count;
-                   });
-  } else if (writeBytes(bytes, size)) {
-    *packed += size;
+                   [this, packed](const uint8_t* piece, size_t count) { putData(piece, count, packed); });
+  } else {
+    putData(bytes, size, packed);
   }
   return !failed;
 }
@@ -509,14 +643,17 @@ bool ArchiveWriter::passOn(const char* bytes, size_t size, bool compress, uint64
 bool ArchiveWriter::finishHeld(const std::vector<char>& held, FileBlockFields* fields) {
   const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(held.data());
   const std::vector<uint8_t> packed = packWhole(bytes, held.size());
+  uint64_t written = 0;
   if (packed.size() < held.size()) {
-    fields->packSize = packed.size();
-    return writeBytes(packed.data(), packed.size());
+    if (!putData(packed.data(), packed.size(), &written)) return false;
+  } else {
+    fields->method = METHOD_STORE;
+    fields->unpVer = dataVersion(false, dataEncrypted);
+    if (!putData(bytes, held.size(), &written)) return false;
   }
-  fields->method = METHOD_STORE;
-  fields->unpVer = STORED_UNPACK_VERSION;
-  fields->packSize = held.size();
-  return writeBytes(bytes, held.size());
+  if (!endData(&written)) return false;
+  fields->packSize = written;
+  return true;
 }
 
 bool ArchiveWriter::copyData(std::istream& data, const std::string& displayName, bool compress,
@@ -556,12 +693,11 @@ bool ArchiveWriter::copyData(std::istream& data, const std::string& displayName,
   fields->fileCrc = ~running;
   if (holding) return finishHeld(held, fields);
   if (compress) {
-    encoder->finishFile([this, &packed](const uint8_t* bytes, size_t count) {
-      if (writeBytes(bytes, count)) packed += count;
-    });
+    encoder->finishFile([this, &packed](const uint8_t* bytes, size_t count) { putData(bytes, count, &packed); });
     if (failed) return false;
     solidStarted = true;
   }
+  if (!endData(&packed)) return false;
   fields->packSize = packed;
   return true;
 }
@@ -585,37 +721,51 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   if (entry.isDirectory) fields.flags |= FILE_DIRECTORY;
   if (compress) {
     fields.method = uint8_t(LzEncoder::methodOf(settings.level));
-    fields.unpVer = LzEncoder::UNPACK_VERSION;
     if (settings.solid && solidStarted) fields.flags |= FILE_SOLID;
   }
+  // Every file's data is encrypted, an empty one's too: whether a file is empty is
+  // decided by what is read, after its header is laid out.
+  const bool encrypted = isFile && isEncrypting();
+  if (!startData(&fields, encrypted)) return false;
+  fields.unpVer = dataVersion(compress, encrypted);
   fields.hostOs = entry.hostOs;
   fields.attributes = entry.attributes;
   // Decided from the expected size: the patched header must keep its length.
-  fields.large = isFile && entry.expectedSize >
-                               (compress ? LARGEST_SMALL_COMPRESSED_SIZE : LARGEST_SMALL_SIZE);
+  // Encryption pads stored data by up to one cipher block.
+  const uint64_t largestSmall = compress    ? LARGEST_SMALL_COMPRESSED_SIZE
+                                : encrypted ? LARGEST_SMALL_SIZE - AES_BLOCK_SIZE
+                                            : LARGEST_SMALL_SIZE;
+  fields.large = isFile && entry.expectedSize > largestSmall;
   std::vector<uint8_t> header = buildFileBlockHeader(fields);
   if (header.empty()) {
     return fail(WriterFailure::REFUSED, "the header of " + displayName + " is too large");
   }
+  if (!isFile) return writeHeader(header);
   const std::streampos headerPosition = out.tellp();
   if (headerPosition == std::streampos(-1)) {
     return fail(WriterFailure::WRITE, "the output cannot be repositioned");
   }
-  if (!writeBytes(header.data(), header.size())) return false;
-  if (!isFile) return true;
+  // An encrypted header is written only once it is final (an encryption of placeholder
+  // values would cost a key derivation for nothing); its stored length depends only on the
+  // header's length, which patching keeps.
+  const size_t storedSize = settings.encryptHeaders ? SALT_SIZE + paddedCipherSize(header.size())
+                                                    : header.size();
+  if (settings.encryptHeaders) header.assign(storedSize, 0);
+  if (!writeBytes(header.data(), storedSize)) return false;
 
   if (!copyData(*data, displayName, compress, &fields)) return false;
   if (!fields.large &&
       (fields.packSize > LARGEST_SMALL_SIZE || fields.unpSize > LARGEST_SMALL_SIZE)) {
     return fail(WriterFailure::READ, displayName + " grew beyond 4 GiB while it was stored");
   }
-  header = buildFileBlockHeader(fields);
-  return patchHeader(headerPosition, header);
+  std::vector<uint8_t> stored;
+  if (!sealHeaderForOutput(buildFileBlockHeader(fields), &stored)) return false;
+  assert(stored.size() == storedSize);
+  return patchHeader(headerPosition, stored);
 }
 
 bool ArchiveWriter::finish() {
   if (failed) return false;
   if (!started) return fail(WriterFailure::REFUSED, "the archive was not started");
-  const std::vector<uint8_t> end = buildEndBlock();
-  return writeBytes(end.data(), end.size());
+  return writeHeader(buildEndBlock());
 }

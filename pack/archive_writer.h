@@ -2,7 +2,8 @@
 // block per file or folder with its data, and the end block, optionally behind a
 // self-extracting module. File data is streamed in fixed-size pieces: each file header is
 // written with placeholder sizes and CRC first and patched once the data is through, so
-// memory use does not grow with the size of a file.
+// memory use does not grow with the size of a file. With a password, file data is
+// encrypted, and optionally every block header after the main block too.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,10 @@
 
 #include "archive/block_records.h"
 #include "base/time_record.h"
+#include "crypt/key_derivation.h"
 
 class LzEncoder;
+struct AesEncryptor;
 
 // One entry to store.
 struct WriterEntry {
@@ -43,6 +46,17 @@ struct WriterSettings {
   // Called after every piece of data with the number of input bytes just consumed; false
   // cancels the archive (the current call then fails with error() "cancelled").
   std::function<bool(uint64_t)> onProgress;
+  // With a password (narrow text in the ANSI code page, 1 to 127 bytes) every file's data
+  // is encrypted, each file under its own random salt. The writer copies the text when it
+  // is created and wipes its copy when it is destroyed; the caller wipes its own.
+  const char* password = nullptr;
+  // Also encrypt every block header after the main block (names, sizes, the comment), each
+  // under its own salt; the comment's data is then encrypted too. Needs a password.
+  bool encryptHeaders = false;
+  // Derive keys in the older scheme (unpack version 29, no crypt version in the main block),
+  // for readers that know only that one. The two give different keys only for passwords of
+  // more than 28 characters.
+  bool olderCryptScheme = false;
 };
 
 // Every field of a file or service block header, with the joined 64-bit sizes.
@@ -59,7 +73,8 @@ struct FileBlockFields {
   uint8_t method = METHOD_STORE;
   uint32_t attributes = 0;
   std::vector<uint8_t> name;          // the name field as stored
-  std::vector<uint8_t> extendedTime;  // with FILE_EXT_TIME in flags, the bytes after the name
+  std::vector<uint8_t> salt;          // with FILE_SALT in flags, the 8 bytes after the name
+  std::vector<uint8_t> extendedTime;  // with FILE_EXT_TIME in flags, the bytes after the salt
 };
 
 // ---- Pure encoders (used by the writer, open to tests) ----------------------------------
@@ -67,12 +82,19 @@ struct FileBlockFields {
 // The low 16 bits of the CRC-32 of header bytes 2 to size - 1, as headCrc holds it.
 uint16_t headerCheck(const uint8_t* header, size_t size);
 // A complete file or service block header with its headCrc filled in. Empty when the header
-// would exceed the 16-bit headSize.
+// would exceed the 16-bit headSize, or when FILE_SALT is set without an 8-byte salt.
 std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields);
-// The marker followed by the main block (13 bytes) with the given flags.
-std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags);
+// The marker followed by the main block with the given flags: 13 bytes, or 14 with
+// MAIN_HAS_CRYPT_VERSION, whose cryptVersion byte then ends the block.
+std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags, uint8_t cryptVersion = 0);
 // The 7-byte end block without optional fields.
 std::vector<uint8_t> buildEndBlock();
+
+// A block header as it is stored in an archive with encrypted headers: the salt, then the
+// header encrypted in CBC mode under the key of (password, salt, scheme), zero-padded to
+// whole cipher blocks. Its length is SALT_SIZE + paddedCipherSize(header size).
+std::vector<uint8_t> encryptBlockHeader(const std::vector<uint8_t>& header, const char* password,
+                                        const uint8_t salt[SALT_SIZE], bool newScheme);
 
 // Whether a name may be stored: non-empty, relative (no leading separator, no drive
 // letter), every element non-empty and neither "." nor "..", no '/' (the separator is '\'),
@@ -120,14 +142,16 @@ class ArchiveWriter {
   // than the reader searches for the marker, or contains the marker itself (the reader
   // would stop there). Call before begin().
   bool writeModule(std::istream& module);
-  // The marker and the main block. Refused for a level outside 0 to 5, or solid at level 0.
+  // The marker and the main block. Refused for a level outside 0 to 5, solid at level 0,
+  // encrypted headers without a password, or a password longer than 127 bytes.
   bool begin();
   // The archive comment: a "CMT" service block with 8-bit text, compressed when a level is
   // set and that makes it smaller. Call after begin() and before the first entry.
   bool writeComment(const std::string& text);
   // A file (data non-null: its bytes up to the end of the stream) or a folder (data null).
   // Files expected to be empty are stored whatever the level; outside a solid archive so
-  // are files of up to 1 MiB that packing does not make smaller.
+  // are files of up to 1 MiB that packing does not make smaller. With a password the data
+  // (packed or stored, then zero-padded to whole cipher blocks) is encrypted.
   bool addEntry(const WriterEntry& entry, std::istream* data);
   // The end block. The output is complete after this; flushing it is the caller's job.
   bool finish();
@@ -154,6 +178,19 @@ class ArchiveWriter {
   // Bytes packed as a stream of their own.
   std::vector<uint8_t> packWhole(const uint8_t* bytes, size_t size);
 
+  // A header as it goes into the archive: as built, or encrypted under a fresh salt.
+  bool sealHeaderForOutput(const std::vector<uint8_t>& header, std::vector<uint8_t>* stored);
+  bool writeHeader(const std::vector<uint8_t>& header);
+  // The data area of one item: startData with encrypt marks fields encrypted under a fresh
+  // salt and keys the cipher; putData passes bytes on (adding the bytes written to
+  // *packed), encrypting whole buffers; endData pads and writes the last blocks.
+  bool startData(FileBlockFields* fields, bool encrypt);
+  bool putData(const void* bytes, size_t size, uint64_t* packed);
+  bool endData(uint64_t* packed);
+  // The unpack version of an entry's data: what the decoder needs, or what selects the key
+  // derivation when the data is encrypted.
+  uint8_t dataVersion(bool packed, bool encrypted) const;
+  bool isEncrypting() const { return password[0] != 0; }
   std::ostream& out;
   WriterSettings settings;
   std::string lastError;
@@ -164,6 +201,13 @@ class ArchiveWriter {
   bool hasEntries = false;
   std::unique_ptr<LzEncoder> encoder;  // with a level above 0
   bool solidStarted = false;           // a compressed file has set up the solid stream
+  // Empty when nothing is encrypted; wiped by the destructor.
+  char password[PASSWORD_CAPACITY] = {};
+  bool passwordTooLong = false;
+  std::unique_ptr<AesEncryptor> dataCipher;  // keyed per item while its data is written
+  bool dataEncrypted = false;                // the current item's data goes through it
+  std::vector<uint8_t> cipherBuffer;         // a whole number of blocks, then what is left over
+  size_t cipherPending = 0;                  // bytes waiting for a whole block
 };
 
 // Largest module the reader finds an archive behind: it searches one buffer of this size
