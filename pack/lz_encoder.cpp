@@ -37,18 +37,21 @@ struct LevelSetup {
 LevelSetup setupOf(int level) {
   LevelSetup s = {};
   switch (level) {
+    // Fast levels: hash rows, no small-match tables (their lookups cost more time than the
+    // few 2- and 3-byte matches gain here).
     case 1:
       s.finder = {false, 16, 4, 4, 32, false, false};
       s.lazy = {0, 32, 8};
       break;
     case 2:
-      s.finder = {false, 16, 8, 8, 64, true, true};
+      s.finder = {false, 16, 8, 8, 64, false, false};
       s.lazy = {1, 64, 32};
       break;
     case 3:
-      s.finder = {false, 17, 16, 16, 128, true, true};
+      s.finder = {false, 17, 16, 16, 128, false, false};
       s.lazy = {2, 128, MAX_MATCH_LENGTH};
       break;
+    // Thorough levels: binary trees and shortest-path parsing, where short matches pay.
     case 4:
       s.finder = {true, 18, 0, 24, 64, true, true};
       s.optimal = true;

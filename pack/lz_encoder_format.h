@@ -74,12 +74,52 @@ struct SlotTables {
   uint32_t distBase[DIST_SYMBOLS];
   uint8_t shortExtraBits[SHORT_DISTANCE_SLOTS];
   uint8_t shortBase[SHORT_DISTANCE_SLOTS];
-  uint8_t lengthSlotOf[256];  // slot of (coded length - minimum), 0..255
+  uint8_t lengthSlotOf[256];                // slot of (coded length - minimum), 0..255
   uint8_t shortSlotOf[SHORT_MAX_DISTANCE];  // slot of (distance - 1)
 };
 
-// The process-wide slot tables, computed on first use.
-const SlotTables& slotTables();
+// Built at compile time from the format's runs of extra bits, so the hot paths read plain
+// constant tables.
+constexpr SlotTables buildSlotTables() {
+  // Distance slots carry 0, 1, ... 18 extra bits in runs of this many slots.
+  const uint8_t distSlotsPerExtra[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
+  const uint8_t lengthBases[LENGTH_SLOTS] = {0,  1,  2,  3,  4,  5,  6,  7,   8,   10,  12,  14,  16, 20,
+                                             24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+  const uint8_t shortBases[SHORT_DISTANCE_SLOTS] = {0, 4, 8, 16, 32, 64, 128, 192};
+  const uint8_t shortExtraBits[SHORT_DISTANCE_SLOTS] = {2, 2, 3, 4, 5, 6, 6, 6};
+  SlotTables t{};
+  for (int slot = 0; slot < LENGTH_SLOTS; slot++) {
+    t.lengthBase[slot] = lengthBases[slot];
+    t.lengthExtraBits[slot] = uint8_t(slot < 8 ? 0 : (slot - 4) / 4);
+  }
+  for (int v = 0, slot = 0; v < 256; v++) {
+    while (slot + 1 < LENGTH_SLOTS && lengthBases[slot + 1] <= v) slot++;
+    t.lengthSlotOf[v] = uint8_t(slot);
+  }
+  uint32_t base = 0;
+  int slot = 0;
+  for (int extra = 0; extra < 19; extra++) {
+    for (int k = 0; k < distSlotsPerExtra[extra]; k++, slot++) {
+      t.distBase[slot] = base;
+      t.distExtraBits[slot] = uint8_t(extra);
+      base += uint32_t(1) << extra;
+    }
+  }
+  for (int s = 0; s < SHORT_DISTANCE_SLOTS; s++) {
+    t.shortBase[s] = shortBases[s];
+    t.shortExtraBits[s] = shortExtraBits[s];
+    for (uint32_t d = shortBases[s]; d < shortBases[s] + (1u << shortExtraBits[s]); d++) {
+      t.shortSlotOf[d] = uint8_t(s);
+    }
+  }
+  return t;
+}
+
+inline constexpr SlotTables SLOT_TABLES = buildSlotTables();
+static_assert(SLOT_TABLES.distBase[DIST_SYMBOLS - 1] + (1u << 18) == WINDOW_SIZE, "distance slots cover the window");
+
+// The slot tables.
+inline const SlotTables& slotTables() { return SLOT_TABLES; }
 
 // Slot of a length value (length minus the code's minimum), 0..255.
 inline int lengthSlot(uint32_t value) { return slotTables().lengthSlotOf[value]; }
