@@ -208,9 +208,15 @@ int MatchFinder::searchTree(uint32_t pos, uint32_t lengthLimit, uint32_t maxDist
     uint32_t length = smallerLength < largerLength ? smallerLength : largerLength;
     if (earlier[length] == cur[length]) {
       length += matchLength(earlier + length, cur + length, limit - length);
-      if (length > bestLength) {
-        bestLength = length;
-        if (report) out[count++] = {length, distance};
+      if (length > bestLength && report) {
+        // The skipped prefix is only as trustworthy as the tree's order, and positions
+        // added with a shorter limit (at the end of a file) can break that order beyond
+        // their limit: a reported match is measured in full.
+        const uint32_t measured = matchLength(earlier, cur, length);
+        if (measured > bestLength) {
+          bestLength = measured;
+          out[count++] = {measured, distance};
+        }
       }
       if (length == limit) {
         // The candidate equals us as far as the tree looks: it takes our place.

@@ -85,6 +85,27 @@ TEST_P(LzSolidRun, EveryFileDecodesToItsOwnBytes) {
   EXPECT_LT(packedSizes[8], 300u);
 }
 
+// Many small files that repeat each other's pieces: every file's tail is added to the match
+// finder with a short length limit, and the next files search through those positions.
+TEST_P(LzSolidRun, ManySmallRelatedFilesDecode) {
+  LzEncoder encoder(GetParam());
+  Unpacker unpacker;
+  const Bytes text = makeText(20000, 71);
+  uint64_t packedTotal = 0;
+  uint64_t dataTotal = 0;
+  for (uint32_t i = 0; i < 40; i++) {
+    const size_t start = (i * 7919) % 15000;
+    const size_t size = 1 + (i * 2654435761u) % 4000;
+    Bytes data(text.begin() + std::ptrdiff_t(start), text.begin() + std::ptrdiff_t(std::min(start + size, text.size())));
+    data.push_back(uint8_t(i));
+    const Bytes packed = packFile(&encoder, data, i > 0);
+    EXPECT_EQ(firstDifference(unpacker.unpackFile(packed, data.size(), i > 0), data), -1) << "file " << i;
+    packedTotal += packed.size();
+    dataTotal += data.size();
+  }
+  EXPECT_LT(packedTotal, dataTotal / 3) << "later files should mostly copy earlier ones";
+}
+
 // Files packed one after another without solid must each decode on their own, and be the
 // same bytes a fresh encoder gives: nothing of the earlier files may leak into them.
 TEST_P(LzSolidRun, NonSolidFilesDoNotDependOnEarlierOnes) {
