@@ -8,7 +8,7 @@
 //   encoder.finishFile(sink);          // the file's packed data is complete after this
 // The sink receives the packed bytes in order; their total is the file's packed size. The
 // output depends only on the level and the data (not on how the data was split into writes),
-// so packing twice gives the same bytes. Memory stays bounded (about 60 MiB at the highest
+// so packing twice gives the same bytes. Memory stays bounded (about 50 MiB at the highest
 // level) whatever the input size.
 #pragma once
 
