@@ -1,6 +1,7 @@
 // "tul a": collects the named files and folders, then writes the archive (behind a module
-// for an installer) under a temporary name in the target's folder and renames it at the
-// end, so a failed or cancelled run never leaves a half-written archive under the real name.
+// for an installer, encrypted with a password) under a temporary name in the target's
+// folder and renames it at the end, so a failed or cancelled run never leaves a
+// half-written archive under the real name.
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +11,7 @@
 #include "base/front_end.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
+#include "cli/password_input.h"
 #include "cli/platform.h"
 #include "cli/source_tree.h"
 #include "extract/error_state.h"
@@ -80,6 +82,7 @@ struct AddJob {
   const CommandLine& line;
   const std::vector<SourceEntry>& entries;
   const std::string& comment;
+  const CorePassword& password;  // empty text: no encryption
   int problems;
 };
 
@@ -116,6 +119,9 @@ int writeArchive(AddJob* job, std::ostream& out) {
   WriterSettings settings;
   settings.level = job->line.level;
   settings.solid = job->line.solid;
+  settings.password = job->password.text;
+  settings.encryptHeaders = job->line.encryptHeaders;
+  settings.olderCryptScheme = job->line.olderCryptScheme;
   settings.onProgress = [&](uint64_t count) {
     done += count;
     reportProgress(int64_t(total), int64_t(done), 0, 0);
@@ -182,6 +188,14 @@ int checkTarget(const CommandLine& line, const fs::path& archive) {
 }  // namespace
 
 int runAdd(const CommandLine& line) {
+  CorePassword password;
+  if (line.passwordGiven || line.askPassword) {
+    const PasswordProblem problem = toCorePassword(line.password, true, &password);
+    if (problem != PasswordProblem::NONE) {
+      printError(describePasswordProblem(problem));
+      return EXIT_COMMAND_LINE_ERROR;
+    }
+  }
   const fs::path archive = fs::u8path(line.archive);
   int code = checkTarget(line, archive);
   if (code != 0) return code;
@@ -193,7 +207,7 @@ int runAdd(const CommandLine& line) {
   const fs::path temporary = temporaryNameFor(archive);
   SourceScan scan{line.exclusions, {archive, temporary}};
   std::vector<SourceEntry> entries;
-  AddJob job{line, entries, comment, 0};
+  AddJob job{line, entries, comment, password, 0};
   if (!collectSources(line.operands, scan, &entries, &job.problems)) return EXIT_USER_BREAK;
   if (entries.empty()) {
     printError("nothing to add");

@@ -6,9 +6,9 @@
 #include "archive/comment_reader.h"
 #include "base/front_end.h"
 #include "base/messages.h"
-#include "base/strings.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
+#include "cli/password_input.h"
 #include "extract/error_state.h"
 #include "extract/extract_options.h"
 
@@ -43,7 +43,7 @@ int printArchiveComment(const CommandLine& line, ExtractOptions* options) {
 int runComment(const CommandLine& line) {
   ExtractOptions options;
   initExtractOptions(&options);
-  copyUpTo(options.password, line.password.c_str(), PASSWORD_CAPACITY);
+  copyReadingPassword(line.password, options.password);
   const int code = printArchiveComment(line, &options);
   destroyExtractOptions(&options);
   return code;

@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
+#include "cli/password_input.h"
 #include "extract/error_state.h"
 #include "extract/extract_options.h"
 #include "extract/extract_session.h"
@@ -105,7 +106,7 @@ int runExtract(const CommandLine& line) {
   options.overwriteMode = line.overwrite == 'y'   ? OVERWRITE_ALWAYS
                           : line.overwrite == 'n' ? OVERWRITE_NEVER
                                                   : OVERWRITE_ASK;
-  copyUpTo(options.password, line.password.c_str(), PASSWORD_CAPACITY);
+  copyReadingPassword(line.password, options.password);
   consoleSettings().command = options.command;
   int code = testOnly ? 0 : setDestination(line.destination, &options);
   if (code == 0 && !addMasks(line, &options)) code = EXIT_COMMAND_LINE_ERROR;

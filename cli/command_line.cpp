@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "cli/password_input.h"
+
 namespace {
 
 // Compression levels: 0 stores, 1 is the fastest, 5 packs smallest.
@@ -34,7 +36,9 @@ enum class Setting {
   FORCE,
   ACCESS_TIME,
   PASSWORD,
+  ASK_PASSWORD,
   ENCRYPT_HEADERS,
+  OLDER_CRYPT,
   DESTINATION,
   REPLACE_ALL,
   KEEP_EXISTING,
@@ -57,7 +61,9 @@ const OptionSpec OPTIONS[] = {
     {"f", "force", false, Setting::FORCE, "a"},
     {nullptr, "atime", false, Setting::ACCESS_TIME, "a"},
     {"p", "password", true, Setting::PASSWORD, "altxc"},
+    {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxc"},
     {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, "a"},
+    {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, "a"},
     {"o", "output", true, Setting::DESTINATION, "x"},
     {"y", "yes", false, Setting::REPLACE_ALL, "x"},
     {"n", "no", false, Setting::KEEP_EXISTING, "x"},
@@ -102,7 +108,7 @@ const OptionSpec* findOption(const std::string& argument, std::string* value, bo
     for (const OptionSpec& spec : OPTIONS) {
       if (spec.longName == nullptr || name != spec.longName) continue;
       if (equals != std::string::npos) {
-        *value = argument.substr(equals + 1);
+        value->assign(argument, equals + 1, std::string::npos);
         *attached = true;
       }
       return &spec;
@@ -112,8 +118,7 @@ const OptionSpec* findOption(const std::string& argument, std::string* value, bo
   for (const OptionSpec& spec : OPTIONS) {
     if (spec.shortName == nullptr || argument.compare(1, 1, spec.shortName) != 0) continue;
     if (argument.size() > 2) {
-      if (!spec.takesValue) return nullptr;
-      *value = argument.substr(2);
+      value->assign(argument, 2, std::string::npos);
       *attached = true;
     }
     return &spec;
@@ -145,8 +150,14 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
       line->password = value;
       line->passwordGiven = true;
       break;
+    case Setting::ASK_PASSWORD:
+      line->askPassword = true;
+      break;
     case Setting::ENCRYPT_HEADERS:
       line->encryptHeaders = true;
+      break;
+    case Setting::OLDER_CRYPT:
+      line->olderCryptScheme = true;
       break;
     case Setting::DESTINATION:
       line->destination = value;
@@ -161,6 +172,12 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
       line->quiet = true;
       break;
   }
+}
+
+// An option as error messages show it: without an attached value, which may be a password.
+std::string shownOption(const std::string& argument) {
+  if (argument.compare(0, 2, "--") == 0) return argument.substr(0, argument.find('='));
+  return argument.substr(0, 2);
 }
 
 bool isLevelOption(const std::string& argument) {
@@ -190,7 +207,7 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
     bool attached = false;
     const OptionSpec* spec = findOption(argument, &value, &attached);
     if (spec == nullptr || std::strchr(spec->commands, letter) == nullptr) {
-      *error = "unknown option " + argument + " for this command";
+      *error = "unknown option " + shownOption(argument) + " for this command";
       return false;
     }
     if (spec->takesValue && !attached) {
@@ -201,7 +218,7 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
       value = arguments[++i];
     }
     if (!spec->takesValue && attached) {
-      *error = "option " + argument + " takes no value";
+      *error = "option " + shownOption(argument) + " takes no value";
       return false;
     }
     const bool choosesOverwrite =
@@ -210,7 +227,9 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
       *error = "choose one of -y and -n";
       return false;
     }
+    if (spec->setting == Setting::PASSWORD) line->passwordArgument = int(i);
     apply(*spec, value, line);
+    wipeText(&value);
   }
   if (operands.empty()) {
     *error = "the archive name is missing";
@@ -223,6 +242,10 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
 
 // Checks that need the whole line.
 bool checkCombination(CommandLine* line, std::string* error) {
+  if (line->passwordGiven && line->askPassword) {
+    *error = "choose one of -p and -P";
+    return false;
+  }
   switch (line->command) {
     case Command::ADD:
       if (line->operands.empty()) {
@@ -237,8 +260,10 @@ bool checkCombination(CommandLine* line, std::string* error) {
         *error = "a solid archive needs compression: -s does not go with -0";
         return false;
       }
-      if (line->passwordGiven || line->encryptHeaders) {
-        *error = "this version of tul cannot encrypt archives";
+      if ((line->encryptHeaders || line->olderCryptScheme) && !line->passwordGiven &&
+          !line->askPassword) {
+        *error = std::string(line->encryptHeaders ? "--encrypt-headers" : "--old-crypt") +
+                 " needs a password (-p PASSWORD or -P)";
         return false;
       }
       return true;
@@ -282,13 +307,13 @@ std::string helpText() {
   return R"(tul - creates, lists, tests and extracts Tul archives and self-extracting installers
 
 Usage:
-  tul a [options] ARCHIVE PATH...     add files and folders to a new archive
-  tul l [-p PASSWORD] ARCHIVE         list the contents and the comment
-  tul t [-p PASSWORD] [-q] ARCHIVE    test: decode every file and check it, write nothing
-  tul x [options] ARCHIVE [MASK...]   extract (all files, or those MASK selects)
-  tul c [-p PASSWORD] ARCHIVE         print the archive comment
-  tul --help | -h                     this text
-  tul --version                       the version
+  tul a [options] ARCHIVE PATH...       add files and folders to a new archive
+  tul l [-p PASSWORD|-P] ARCHIVE        list the contents and the comment
+  tul t [-p PASSWORD|-P] [-q] ARCHIVE   test: decode and check every file, write nothing
+  tul x [options] ARCHIVE [MASK...]     extract (all files, or those MASK selects)
+  tul c [-p PASSWORD|-P] ARCHIVE        print the archive comment
+  tul --help | -h                       this text
+  tul --version                         the version
 
 Options of a (add):
   -0 .. -5         compression level: -0 stores, -1 is the fastest, -5 packs smallest;
@@ -304,6 +329,18 @@ Options of a (add):
   --atime          also store the last access times
   -f, --force      replace ARCHIVE when it exists (without -f an existing ARCHIVE is
                    left alone and tul ends with code 9)
+  -p PASSWORD      encrypt the data of every file (AES-128) with PASSWORD, at most 127
+                   bytes; also -pPASSWORD or --password=PASSWORD. A password on the
+                   command line may be seen by others until tul masks it, and may stay
+                   in the shell's history: -P avoids both
+  -P, --ask-password
+                   ask for the password: on a terminal without echo, twice; otherwise
+                   the first line of standard input is the password
+  --encrypt-headers
+                   also encrypt names, sizes, times and the comment, so that nothing
+                   can be listed without the password (needs -p or -P)
+  --old-crypt      derive the keys in the older scheme, for extractors that know only
+                   that one (needs -p or -P)
   -q, --quiet      no line per file
 
   Each PATH is stored under its own name: "tul a x.tul dir" and "tul a x.tul dir/" store
@@ -311,16 +348,17 @@ Options of a (add):
   contents of the current folder. Folders are stored with their contents, empty ones too,
   with times and attributes. The archive is written under a temporary name and renamed at
   the end, so a failed run leaves no partial archive behind.
-  Encryption (-p, --encrypt-headers) is not available yet.
 
 Options of x (extract):
   -o DEST          extract into DEST (created when missing) instead of the current folder
   -y, --yes        replace existing files without asking
   -n, --no         keep existing files without asking
   -p PASSWORD      password of encrypted files or headers
+  -P               ask for it first (without a terminal: read it from standard input)
   -q, --quiet      no line per file
   Without -y or -n tul asks about each existing file when it runs on a terminal, and
-  keeps the file (exit code 1) otherwise.
+  keeps the file (exit code 1) otherwise. Without -p or -P tul asks for a password when
+  an archive needs one and it runs on a terminal; l, t and c take -p and -P as well.
 
 Exit codes:
   0    success

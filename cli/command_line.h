@@ -29,10 +29,16 @@ struct CommandLine {
   bool force = false;  // replace an existing archive
   bool storeAccessTime = false;
   bool encryptHeaders = false;
+  bool olderCryptScheme = false;
 
-  // x, t, l, c (and a, once archives can be encrypted)
-  std::string password;
+  // every command that reads or writes an archive
+  std::string password;  // UTF-8; wiped by the caller once used
   bool passwordGiven = false;
+  // -P: the password is to be asked (read from standard input when it is no terminal).
+  bool askPassword = false;
+  // Which argument (counted from 0 after the program name) ends with the password given
+  // on the command line, or -1.
+  int passwordArgument = -1;
 
   // x
   std::string destination;
@@ -42,7 +48,8 @@ struct CommandLine {
 };
 
 // Parses the arguments after the program name. False with *error set when they do not form
-// a valid command; the caller then exits with EXIT_COMMAND_LINE_ERROR.
+// a valid command; the caller then exits with EXIT_COMMAND_LINE_ERROR. Nothing but line
+// keeps a copy of a password; the caller wipes arguments and line->password.
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
                       std::string* error);
 

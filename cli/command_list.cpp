@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
+#include "cli/password_input.h"
 #include "extract/error_state.h"
 #include "extract/extract_options.h"
 #include "os/os.h"
@@ -142,7 +143,7 @@ void listBlocks(ArchiveReader* reader, Totals* totals) {
 int runList(const CommandLine& line) {
   ExtractOptions options;
   initExtractOptions(&options);
-  copyUpTo(options.password, line.password.c_str(), PASSWORD_CAPACITY);
+  copyReadingPassword(line.password, options.password);
   int code = 0;
   {
     ArchiveReader reader(&options);

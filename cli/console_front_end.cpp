@@ -13,6 +13,7 @@
 #include "base/front_end.h"
 #include "base/messages.h"
 #include "base/strings.h"
+#include "cli/password_input.h"
 #include "cli/platform.h"
 #include "cli/text_forms.h"
 #include "extract/error_state.h"
@@ -218,17 +219,21 @@ bool askRetryWrite(const char* text) {
 bool askPassword(int purpose, const char* name, char* password, int capacity) {
   const std::string what = purpose == 2 ? "the headers of " : "";
   if (!settings.interactive) {
-    printError("a password is needed for " + what + ansiToUtf8(name) + " (use -p PASSWORD)");
+    printError("a password is needed for " + what + ansiToUtf8(name) + " (use -p PASSWORD or -P)");
     return false;
   }
   clearProgress();
   writeText(STREAM_ERROR, "Password for " + what + ansiToUtf8(name) + ": ");
   std::string typed;
-  if (!readTerminalLine(&typed, true) || typed.empty()) return false;
-  CoreName typedName;
-  const std::string narrow = coreNameOf(typed, &typedName) ? typedName.narrow : typed;
-  copyUpTo(password, narrow.c_str(), capacity);
-  return true;
+  typed.reserve(TYPED_LINE_RESERVE);
+  const bool typedOne = readTerminalLine(&typed, true) && !typed.empty();
+  if (typedOne) {
+    CorePassword converted;
+    toCorePassword(typed, false, &converted);
+    copyUpTo(password, converted.text, capacity);
+  }
+  wipeText(&typed);
+  return typedOne;
 }
 
 char askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName) {

@@ -22,8 +22,17 @@ bool isTerminal(int stream);
 // Writes UTF-8 text to standard output or standard error as it is, with no line end added.
 void writeText(int stream, const std::string& utf8);
 // Reads one line typed on the terminal, without its line end; hidden: without echo (the
-// typed line end is echoed afterwards). False at the end of input.
+// typed line end is echoed afterwards). False at the end of input. For a password, reserve
+// TYPED_LINE_RESERVE in line first: a string that grows leaves copies in freed memory.
+const size_t TYPED_LINE_RESERVE = 1024;
 bool readTerminalLine(std::string* line, bool hidden);
+// Reads one line of standard input that is not a terminal (a pipe, a file), without its
+// line end ("\n" or "\r\n"). False when no line is there.
+bool readInputLine(std::string* line);
+// Masks text where the system shows this process's command line to other users (process
+// listings): in argument `index` (counted from 0 after the program name), which ends with
+// it, or wherever it occurs in the command line where the system keeps it whole.
+void hideArgumentText(int argc, char** argv, int index, const std::string& text);
 // From now on Ctrl+C only sets the break flag; a second Ctrl+C ends the program at once.
 void installBreakHandler();
 bool breakRequested();

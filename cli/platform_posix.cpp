@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "archive/block_records.h"
@@ -61,6 +62,21 @@ bool readTerminalLine(std::string* line, bool hidden) {
     writeText(STREAM_ERROR, "\n");
   }
   return gotLine;
+}
+
+bool readInputLine(std::string* line) {
+  if (!std::getline(std::cin, *line)) return false;
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return true;
+}
+
+// The kernel shows the argument strings themselves, so overwriting them is enough.
+void hideArgumentText(int argc, char** argv, int index, const std::string& text) {
+  if (index < 0 || index + 1 >= argc || text.empty()) return;
+  char* const argument = argv[index + 1];
+  const size_t length = strlen(argument);
+  if (length < text.size() || text.compare(0, std::string::npos, argument + length - text.size()) != 0) return;
+  memset(argument + length - text.size(), '*', text.size());
 }
 
 void installBreakHandler() {

@@ -90,6 +90,8 @@ bool readTerminalLine(std::string* line, bool hidden) {
   const bool echoOff = hidden && GetConsoleMode(input, &savedMode) != 0;
   if (echoOff) SetConsoleMode(input, savedMode & ~DWORD(ENABLE_ECHO_INPUT));
   std::wstring typed;
+  // Room for any sensible line, so that it is not copied as it grows.
+  typed.reserve(TYPED_LINE_RESERVE);
   bool gotLine = false;
   for (;;) {
     wchar_t unit = 0;
@@ -104,7 +106,40 @@ bool readTerminalLine(std::string* line, bool hidden) {
     writeText(STREAM_ERROR, "\n");
   }
   *line = toUtf8(typed.data(), int(typed.size()));
+  // A hidden line is a password: no copy of it stays behind.
+  if (!typed.empty()) SecureZeroMemory(&typed[0], typed.size() * sizeof(wchar_t));
   return gotLine;
+}
+
+bool readInputLine(std::string* line) {
+  const HANDLE input = handleOf(STREAM_INPUT);
+  line->clear();
+  bool gotAny = false;
+  for (;;) {
+    char unit = 0;
+    DWORD count = 0;
+    if (!ReadFile(input, &unit, 1, &count, nullptr) || count == 0) break;
+    gotAny = true;
+    if (unit == '\n') break;
+    line->push_back(unit);
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return gotAny;
+}
+
+// Process listings read the UTF-16 command line that GetCommandLineW returns; it is
+// overwritten in place wherever the text occurs.
+void hideArgumentText(int, char**, int, const std::string& text) {
+  if (text.empty()) return;
+  std::wstring wide = toUtf16(text);
+  wchar_t* const commandLine = GetCommandLineW();
+  if (!wide.empty() && commandLine != nullptr) {
+    for (wchar_t* found = wcsstr(commandLine, wide.c_str()); found != nullptr;
+         found = wcsstr(found + wide.size(), wide.c_str())) {
+      for (size_t i = 0; i < wide.size(); ++i) found[i] = L'*';
+    }
+  }
+  if (!wide.empty()) SecureZeroMemory(&wide[0], wide.size() * sizeof(wchar_t));
 }
 
 void installBreakHandler() { SetConsoleCtrlHandler(onConsoleControl, TRUE); }

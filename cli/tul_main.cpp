@@ -7,7 +7,10 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
+#include "cli/password_input.h"
 #include "cli/platform.h"
+#include "crypt/key_derivation.h"
+#include "extract/error_state.h"
 
 namespace {
 
@@ -34,6 +37,22 @@ int runCommand(const CommandLine& line) {
   return EXIT_COMMAND_LINE_ERROR;
 }
 
+// Reads the password that -P asks for. The exit code to end with, or 0.
+int askForPassword(CommandLine* line) {
+  std::string error;
+  if (readPassword(line->command == Command::ADD, &line->password, &error)) return 0;
+  if (breakRequested()) return EXIT_USER_BREAK;
+  printError(error);
+  return EXIT_COMMAND_LINE_ERROR;
+}
+
+// Every copy of a password tul made: the arguments, the command line, the key cache.
+void wipePasswords(std::vector<std::string>* arguments, CommandLine* line) {
+  for (std::string& argument : *arguments) wipeText(&argument);
+  wipeText(&line->password);
+  clearKeyCache(&keyCache);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,13 +60,19 @@ int main(int argc, char** argv) {
   initConsole();
   CommandLine line;
   std::string error;
-  if (!parseCommandLine(programArguments(argc, argv), &line, &error)) {
+  std::vector<std::string> arguments = programArguments(argc, argv);
+  int code = 0;
+  if (!parseCommandLine(arguments, &line, &error)) {
     printError(error);
     printNote("Usage: tul a|l|t|x|c [options] ARCHIVE ...   (tul --help tells more)");
-    return EXIT_COMMAND_LINE_ERROR;
+    code = EXIT_COMMAND_LINE_ERROR;
+  } else {
+    if (line.passwordGiven) hideArgumentText(argc, argv, line.passwordArgument, line.password);
+    consoleSettings().quiet = line.quiet;
+    if (line.askPassword) code = askForPassword(&line);
+    if (code == 0) code = runCommand(line);
   }
-  consoleSettings().quiet = line.quiet;
-  const int code = runCommand(line);
+  wipePasswords(&arguments, &line);
   std::fflush(stdout);
   return code;
 }
