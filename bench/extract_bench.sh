@@ -2,13 +2,16 @@
 # Extraction speed of tul next to cp, measured in the same run (a benchmark, not a test):
 #   1. a stored archive of SIZE_MB (default 1024) extracted with `tul x`, against `cp -r` of
 #      the same files;
-#   2. the same archive encrypted (-p), against the unencrypted extraction.
+#   2. the same archive encrypted (-p), against the unencrypted extraction. Each of its 204
+#      files has its own salt, so the extraction derives 204 keys besides decrypting.
 # Each command runs three times; the best time counts. Files stay in the page cache, so the
 # figures compare the programs' own work, not the disk.
 # Usage: bench/extract_bench.sh [path/to/tul] [SIZE_MB]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tul="${1:-$root/build/native/tul}"
+# The archives are made from inside the work folder, so a relative path would not resolve.
+tul="$(cd "$(dirname "$tul")" && pwd)/$(basename "$tul")"
 size_mb="${2:-1024}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tul-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -37,12 +40,12 @@ best_of_three() {
   echo "$best"
 }
 
-(cd "$work" && "$tul" a -0 "$work/plain.tul" src >/dev/null)
-(cd "$work" && "$tul" a -0 -p benchpass "$work/secret.tul" src >/dev/null)
+(cd "$work" && "$tul" a -q -0 "$work/plain.tul" src)
+(cd "$work" && "$tul" a -q -0 -p benchpass "$work/secret.tul" src)
 
 t_cp=$(best_of_three cp -r "$work/src" "$work/out/")
-t_plain=$(best_of_three "$tul" x -y -o "$work/out" "$work/plain.tul")
-t_secret=$(best_of_three "$tul" x -y -p benchpass -o "$work/out" "$work/secret.tul")
+t_plain=$(best_of_three "$tul" x -q -y -o "$work/out" "$work/plain.tul")
+t_secret=$(best_of_three "$tul" x -q -y -p benchpass -o "$work/out" "$work/secret.tul")
 
 printf '%-34s %8s s\n' "cp -r (${size_mb} MiB)" "$t_cp" "tul x, stored" "$t_plain" "tul x, stored + encrypted" "$t_secret"
 printf 'tul x / cp:            %.2f (goal: at most 1.30)\n' "$(echo "$t_plain / $t_cp" | bc -l)"
