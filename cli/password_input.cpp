@@ -39,8 +39,7 @@ PasswordProblem convert(const std::string& utf8, bool exact, CorePassword* out) 
   std::vector<char> narrow(wide.size() * NARROW_BYTES_PER_UNIT + 1);
   PasswordProblem problem = PasswordProblem::NONE;
   if (!toNarrow(wide.data(), narrow.data(), int(narrow.size()))) {
-    if (exact) problem = PasswordProblem::NOT_IN_CODE_PAGE;
-    if (!exact) copyUpTo(out->text, utf8.c_str(), PASSWORD_CAPACITY);
+    problem = PasswordProblem::NOT_IN_CODE_PAGE;
   } else if (exact && strLength(narrow.data()) >= PASSWORD_CAPACITY) {
     problem = PasswordProblem::TOO_LONG;
   } else if (exact && !convertsBack(narrow.data(), wide)) {
@@ -50,6 +49,11 @@ PasswordProblem convert(const std::string& utf8, bool exact, CorePassword* out) 
   }
   wipeUnits(&wide);
   wipeBytes(&narrow);
+  // Reading takes what cannot be converted as it is, like text that is not UTF-8.
+  if (problem == PasswordProblem::NOT_IN_CODE_PAGE && !exact) {
+    copyUpTo(out->text, utf8.c_str(), PASSWORD_CAPACITY);
+    problem = PasswordProblem::NONE;
+  }
   return problem;
 }
 

@@ -62,12 +62,13 @@ int main(int argc, char** argv) {
   std::string error;
   std::vector<std::string> arguments = programArguments(argc, argv);
   int code = 0;
-  if (!parseCommandLine(arguments, &line, &error)) {
+  const bool parsed = parseCommandLine(arguments, &line, &error);
+  if (line.passwordArgument >= 0) hideArgumentText(argc, argv, line.passwordArgument, line.password);
+  if (!parsed) {
     printError(error);
     printNote("Usage: tul a|l|t|x|c [options] ARCHIVE ...   (tul --help tells more)");
     code = EXIT_COMMAND_LINE_ERROR;
   } else {
-    if (line.passwordGiven) hideArgumentText(argc, argv, line.passwordArgument, line.password);
     consoleSettings().quiet = line.quiet;
     if (line.askPassword) code = askForPassword(&line);
     if (code == 0) code = runCommand(line);

@@ -250,7 +250,11 @@ TEST_F(EncryptedWriterTest, HeaderEncryptedArchivesListAndExtractWithThePassword
       ArchiveReader reader(&options);
       ASSERT_TRUE(open(&reader, kPassword));
       EXPECT_TRUE(reader.encryptedHeaders);
-      EXPECT_TRUE(reader.hasComment);
+      ByteBuffer comment;
+      byteBufferInit(&comment);
+      EXPECT_TRUE(readComment(&reader, &comment));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(comment.data), comment.size), kComment);
+      byteBufferClear(&comment);
       EXPECT_EQ(reader.mainHeader.cryptVersion, layout.olderScheme ? 0 : 36);
       EXPECT_EQ(reader.mainHeader.block.flags & MAIN_HAS_CRYPT_VERSION,
                 layout.olderScheme ? 0 : MAIN_HAS_CRYPT_VERSION);
