@@ -1,9 +1,10 @@
 // CRC-32 over tables built on first use: the classic 256-entry table for single bytes and
-// seven derived ones that let eight bytes be folded into the register at once.
+// seven derived ones that let eight bytes be folded into the register at once. Long buffers
+// go to the carry-less multiplication path of crc32_x86.cpp where the processor has it.
 #include "base/crc32.h"
 
-// The reflected form of the CRC-32 polynomial 0x04C11DB7.
-static const uint32_t CRC_POLYNOMIAL = 0xEDB88320;
+#include "base/crc32_x86.h"
+
 // Bytes folded in per step of the fast loop, one table each.
 static const int CRC_SLICES = 8;
 
@@ -15,7 +16,7 @@ static uint32_t crcTables[CRC_SLICES][256];
 void crcInit() {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i;
-    for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1) != 0 ? CRC_POLYNOMIAL : 0);
+    for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1) != 0 ? CRC32_POLYNOMIAL : 0);
     crcTables[0][i] = value;
   }
   for (int k = 1; k < CRC_SLICES; ++k) {
@@ -41,7 +42,7 @@ static inline uint32_t readLittleEndian32(const uint8_t* p) {
 // each of the eight bytes of (register, next four data bytes) contributes the change of
 // that byte followed by as many zero bytes as come after it. The eight lookups do not
 // depend on each other, unlike eight single steps.
-uint32_t crcUpdate(uint32_t crc, const void* data, size_t length) {
+uint32_t crcUpdatePortable(uint32_t crc, const void* data, size_t length) {
   if (crcTables[0][1] == 0) crcInit();
   const uint8_t* p = static_cast<const uint8_t*>(data);
   for (; length != 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; --length) crc = crcStep(crc, *p++);
@@ -55,4 +56,11 @@ uint32_t crcUpdate(uint32_t crc, const void* data, size_t length) {
   }
   for (; length != 0; --length) crc = crcStep(crc, *p++);
   return crc;
+}
+
+uint32_t crcUpdate(uint32_t crc, const void* data, size_t length) {
+  if (length >= CRC_FOLD_MINIMUM && crcUsesCarrylessMultiply()) {
+    return crcUpdateFolding(crc, static_cast<const uint8_t*>(data), length);
+  }
+  return crcUpdatePortable(crc, data, length);
 }

@@ -23,3 +23,9 @@ endforeach()
 if(TARGET compression_bench AND TARGET test_stubs)
   target_link_libraries(compression_bench PRIVATE test_stubs)
 endif()
+
+# The CRC-32 benchmark measures zlib's crc32 as its peer.
+if(TARGET crc32_bench)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(crc32_bench PRIVATE ZLIB::ZLIB)
+endif()
