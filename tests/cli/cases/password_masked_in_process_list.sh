@@ -5,8 +5,14 @@
 mkfifo pipe
 "$TUL" t -p 'Zq8-unmistakable' pipe &
 pid=$!
+# Should tul end without opening the pipe, this opens it in its place, so that the case goes
+# on (and fails) instead of waiting for ever.
+(tail --pid="$pid" -f /dev/null; exec 4<>pipe) >/dev/null 2>&1 &
 exec 3>pipe
 tr '\0' ' ' <"/proc/$pid/cmdline" | sed 's|^[^ ]*/tul |tul |'
 echo
 exec 3>&-
-wait "$pid"
+code=0
+wait "$pid" || code=$?
+wait
+exit "$code"
