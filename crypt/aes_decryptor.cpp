@@ -1,7 +1,9 @@
 // Table-driven AES-128 decryption (the equivalent inverse cipher of FIPS-197) and the CBC
-// chaining around it. The state is four column words, row 0 in the high byte.
+// chaining around it. The state is four column words, row 0 in the high byte. Where the
+// processor has AES instructions, decryptCbc hands the blocks to aes_x86.cpp instead.
 #include "crypt/aes_decryptor.h"
 
+#include "crypt/aes_x86.h"
 #include "crypt/crypt_common.h"
 
 namespace {
@@ -72,10 +74,10 @@ void aesSetup(AesDecryptor* cipher, const uint8_t key[AES_KEY_SIZE], const uint8
   }
 }
 
-int32_t decryptCbc(AesDecryptor* cipher, const uint8_t* input, int32_t length, uint8_t* output) {
-  CRYPT_REQUIRE(input != nullptr, CRYPT_REJECT_NO_INPUT, 0);
-  CRYPT_REQUIRE(length > 0, CRYPT_REJECT_NO_LENGTH, 0);
-  const int32_t blocks = length / AES_BLOCK_SIZE;
+namespace {
+
+// The table path for whole blocks; chain as in decryptCbc.
+void decryptBlocksPortable(AesDecryptor* cipher, const uint8_t* input, int32_t blocks, uint8_t* output) {
   uint32_t previous[AES_COLUMNS];
   for (int i = 0; i < AES_COLUMNS; ++i) previous[i] = aesLoadWord(cipher->chain + 4 * i);
   for (int32_t n = 0; n < blocks; ++n) {
@@ -92,7 +94,29 @@ int32_t decryptCbc(AesDecryptor* cipher, const uint8_t* input, int32_t length, u
     }
   }
   for (int i = 0; i < AES_COLUMNS; ++i) aesStoreWord(cipher->chain + 4 * i, previous[i]);
+}
+
+int32_t decryptCbcWith(bool instructions, AesDecryptor* cipher, const uint8_t* input, int32_t length,
+                       uint8_t* output) {
+  CRYPT_REQUIRE(input != nullptr, CRYPT_REJECT_NO_INPUT, 0);
+  CRYPT_REQUIRE(length > 0, CRYPT_REJECT_NO_LENGTH, 0);
+  const int32_t blocks = length / AES_BLOCK_SIZE;
+  if (instructions) {
+    decryptBlocksWithInstructions(cipher, input, blocks, output);
+  } else {
+    decryptBlocksPortable(cipher, input, blocks, output);
+  }
   return blocks * AES_BLOCK_SIZE;
+}
+
+}  // namespace
+
+int32_t decryptCbc(AesDecryptor* cipher, const uint8_t* input, int32_t length, uint8_t* output) {
+  return decryptCbcWith(aesUsesCpuInstructions(), cipher, input, length, output);
+}
+
+int32_t decryptCbcPortable(AesDecryptor* cipher, const uint8_t* input, int32_t length, uint8_t* output) {
+  return decryptCbcWith(false, cipher, input, length, output);
 }
 
 void aesWipe(AesDecryptor* cipher) { wipeSecret(cipher, sizeof(*cipher)); }

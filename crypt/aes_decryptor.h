@@ -34,7 +34,16 @@ void aesSetup(AesDecryptor* cipher, const uint8_t key[AES_KEY_SIZE], const uint8
 // the chain, and returns the bytes decrypted. Bytes past the last whole block are neither
 // read nor written. Null input or length <= 0 returns 0 and changes nothing. input and
 // output may be the same buffer (not otherwise overlapping).
+// Uses the processor's AES instructions where it has them (aesUsesCpuInstructions).
 int32_t decryptCbc(AesDecryptor* cipher, const uint8_t* input, int32_t length, uint8_t* output);
+
+// decryptCbc through the lookup tables only, on every processor: the reference the AES
+// instruction path is tested and measured against. Same contract as decryptCbc.
+int32_t decryptCbcPortable(AesDecryptor* cipher, const uint8_t* input, int32_t length, uint8_t* output);
+
+// True when this build and processor let decryptCbc use the AES instructions (with the same
+// results as the tables).
+bool aesUsesCpuInstructions();
 
 // decryptCbc over one buffer: what the archive reader and the packed stream call.
 inline void decryptInPlace(AesDecryptor* cipher, uint8_t* buffer, int32_t length) {
