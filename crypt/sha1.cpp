@@ -1,9 +1,11 @@
 // SHA-1 (FIPS 180) with the in-place schedule behaviour described in sha1.h. The message
 // schedule is a ring of 16 words; after the 80 rounds slot s holds W[64 + s], which is what
-// the older key scheme finds in a block hashed from its own buffer.
+// the older key scheme finds in a block hashed from its own buffer. Where the processor has
+// SHA instructions, sha1Transform hands the block to sha1_x86.cpp instead.
 #include "crypt/sha1.h"
 
 #include "crypt/crypt_common.h"
+#include "crypt/sha1_x86.h"
 
 namespace {
 
@@ -75,9 +77,9 @@ inline void storeLittleEndian(uint8_t* p, uint32_t value) {
 #define SHA1_UNROLL_GROUPS _Pragma("GCC unroll 4")
 #endif
 
-// Compresses one block into state. With storeSchedule the block is left holding the ring
-// of schedule words, low byte first.
-void transformBlock(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
+}  // namespace
+
+void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
   uint32_t w[SHA1_BLOCK_WORDS];
   for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
@@ -112,6 +114,16 @@ void transformBlock(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool stor
   }
 }
 
+void sha1Transform(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
+  if (sha1UsesCpuInstructions()) {
+    sha1TransformWithInstructions(state, block, storeSchedule);
+  } else {
+    sha1TransformPortable(state, block, storeSchedule);
+  }
+}
+
+namespace {
+
 void copyBytes(uint8_t* to, const uint8_t* from, size_t count) {
   while (count-- != 0) *to++ = *from++;
 }
@@ -140,9 +152,9 @@ void sha1Update(Sha1Context* context, uint8_t* data, size_t length, bool keepInp
     copyBytes(context->buffer + waiting, data, taken);
     // The buffer is refilled completely before its next use, so what the transform
     // leaves in it never matters.
-    transformBlock(context->state, context->buffer, false);
+    sha1Transform(context->state, context->buffer, false);
     for (; length - taken >= size_t(SHA1_BLOCK_SIZE); taken += SHA1_BLOCK_SIZE) {
-      transformBlock(context->state, data + taken, !keepInput);
+      sha1Transform(context->state, data + taken, !keepInput);
     }
     waiting = 0;
   }
@@ -155,13 +167,13 @@ void sha1Final(Sha1Context* context, uint32_t digest[SHA1_DIGEST_WORDS]) {
   buffer[waiting++] = SHA1_PAD_START;
   if (waiting > SHA1_LENGTH_OFFSET) {
     while (waiting < uint32_t(SHA1_BLOCK_SIZE)) buffer[waiting++] = 0;
-    transformBlock(context->state, buffer, false);
+    sha1Transform(context->state, buffer, false);
     waiting = 0;
   }
   while (waiting < SHA1_LENGTH_OFFSET) buffer[waiting++] = 0;
   storeBigEndian(buffer + SHA1_LENGTH_OFFSET, context->countHigh);
   storeBigEndian(buffer + SHA1_LENGTH_OFFSET + 4, context->countLow);
-  transformBlock(context->state, buffer, false);
+  sha1Transform(context->state, buffer, false);
   for (int i = 0; i < SHA1_DIGEST_WORDS; ++i) digest[i] = context->state[i];
   wipeSecret(context, sizeof(*context));
 }

@@ -31,6 +31,19 @@ inline void sha1Update(Sha1Context* context, const uint8_t* data, size_t length)
   sha1Update(context, const_cast<uint8_t*>(data), length, true);
 }
 
+// Compresses one 64-byte block into state: the step sha1Update runs per block. With
+// storeSchedule the block is left holding W[64..79], each word low byte first. Uses the
+// processor's SHA instructions where it has them (sha1UsesCpuInstructions).
+void sha1Transform(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule);
+
+// sha1Transform in plain integer code on every processor: the reference the SHA instruction
+// path is tested and measured against.
+void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule);
+
+// True when this build and processor let sha1Transform use the SHA instructions (with the
+// same results, the rewritten block included).
+bool sha1UsesCpuInstructions();
+
 // Pads, delivers the five state words (the digest as numbers: its bytes are word 0 high
 // byte first, then word 1 ...) and clears the context.
 void sha1Final(Sha1Context* context, uint32_t digest[SHA1_DIGEST_WORDS]);
