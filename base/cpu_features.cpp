@@ -14,6 +14,8 @@ namespace {
 // of them is not asked again.
 const uint32_t CPU_FEATURES_KNOWN = 1u << 31;
 
+// CPUID leaf 1: the original feature flags (SSE2, SSSE3, PCLMULQDQ, AES).
+const unsigned CPUID_BASIC_FEATURES = 1;
 // CPUID leaf 7, sub-leaf 0: the structured extended features, where the SHA bit is.
 const unsigned CPUID_EXTENDED_FEATURES = 7;
 
@@ -23,7 +25,7 @@ uint32_t detectFeatures() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   // __get_cpuid and __get_cpuid_count return 0 when the leaf does not exist (or, on old
   // 32-bit processors, CPUID itself does not).
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) {
+  if (__get_cpuid(CPUID_BASIC_FEATURES, &eax, &ebx, &ecx, &edx) != 0) {
     if ((edx & bit_SSE2) != 0) features |= CPU_FEATURE_SSE2;
     if ((ecx & bit_SSSE3) != 0) features |= CPU_FEATURE_SSSE3;
     if ((ecx & bit_PCLMUL) != 0) features |= CPU_FEATURE_PCLMUL;

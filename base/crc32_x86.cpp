@@ -70,11 +70,16 @@ const long long FOLD_STRIDE_LOW = foldConstant(STRIDE_BLOCKS * BLOCK_BITS);
 const long long FOLD_BLOCK_HIGH = foldConstant(BLOCK_BITS + LANE_BITS);
 const long long FOLD_BLOCK_LOW = foldConstant(BLOCK_BITS);
 
+// PCLMULQDQ operand selectors: the low lanes of both operands, the high lanes of both.
+const int MULTIPLY_LOW_LANES = 0x00;
+const int MULTIPLY_HIGH_LANES = 0x11;
+
 CRC_FOLD_TARGET inline Vector loadBlock(const uint8_t* p) { return *reinterpret_cast<const UnalignedVector*>(p); }
 
 // A block carried forward by the distance its constants stand for.
 CRC_FOLD_TARGET inline Vector fold(Vector block, Vector constants) {
-  return __builtin_ia32_pclmulqdq128(block, constants, 0x00) ^ __builtin_ia32_pclmulqdq128(block, constants, 0x11);
+  return __builtin_ia32_pclmulqdq128(block, constants, MULTIPLY_LOW_LANES) ^
+         __builtin_ia32_pclmulqdq128(block, constants, MULTIPLY_HIGH_LANES);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ typedef char ByteVector __attribute__((vector_size(16)));
 
 // Four-word groups of the schedule kept at once: W[t-16..t-1] for the next group t.
 const int RING_GROUPS = 4;
+const int GROUP_BYTES = 16;
 // Groups of four rounds with the same round function (and constant): 20 rounds each.
 const int GROUPS_PER_FUNCTION = 5;
 const int GROUPS = 4 * GROUPS_PER_FUNCTION;
@@ -90,7 +91,7 @@ SHA1_ROUNDS_TARGET void sha1TransformWithInstructions(uint32_t state[SHA1_DIGEST
   const WordVector startAbcd = reverseWords(loadWords(state));
   const WordVector startE = {0, 0, 0, int(state[4])};
   WordVector ring[RING_GROUPS];
-  for (int i = 0; i < RING_GROUPS; ++i) ring[i] = loadMessage(block + 16 * i);
+  for (int i = 0; i < RING_GROUPS; ++i) ring[i] = loadMessage(block + GROUP_BYTES * i);
   // Group 0 takes E from the state rather than from SHA1NEXTE.
   WordVector previous = startAbcd;
   WordVector abcd = __builtin_ia32_sha1rnds4(startAbcd, startE + ring[0], 0);
@@ -107,7 +108,7 @@ SHA1_ROUNDS_TARGET void sha1TransformWithInstructions(uint32_t state[SHA1_DIGEST
   state[4] = uint32_t(e[3]);
   if (storeSchedule) {
     // Ring slot s holds W[64 + 4s .. 67 + 4s]; stored in order, each word low byte first.
-    for (int i = 0; i < RING_GROUPS; ++i) storeWords(block + 16 * i, reverseWords(ring[i]));
+    for (int i = 0; i < RING_GROUPS; ++i) storeWords(block + GROUP_BYTES * i, reverseWords(ring[i]));
   }
 }
 

@@ -31,12 +31,15 @@ struct Outcome {
   bool operator==(const Outcome& o) const { return memcmp(this, &o, sizeof(*this)) == 0; }
 };
 
+// Compresses a copy of block placed `offset` bytes past an aligned address.
 Outcome transformOnce(TransformFunction transform, const uint32_t state[SHA1_DIGEST_WORDS], const uint8_t* block,
-                      bool storeSchedule) {
+                      size_t offset, bool storeSchedule) {
+  alignas(16) uint8_t placed[SHA1_BLOCK_SIZE + 16];
+  memcpy(placed + offset, block, SHA1_BLOCK_SIZE);
   Outcome outcome;
   memcpy(outcome.state, state, sizeof(outcome.state));
-  memcpy(outcome.block, block, sizeof(outcome.block));
-  transform(outcome.state, outcome.block, storeSchedule);
+  transform(outcome.state, placed + offset, storeSchedule);
+  memcpy(outcome.block, placed + offset, sizeof(outcome.block));
   return outcome;
 }
 
@@ -62,7 +65,7 @@ TEST(Sha1Instructions, IntegerCodeAloneGivesThePublishedDigestOfAbc) {
 }
 
 TEST(Sha1Instructions, MatchTheIntegerCodeOnManyBlocksAndStates) {
-  // Random blocks from random states, and the extremes of both.
+  // Random blocks from random states, and the extremes of both, at every alignment.
   for (uint32_t seed = 0; seed < 2000; ++seed) {
     Bytes block = pseudoRandomBytes(SHA1_BLOCK_SIZE, seed);
     if (seed == 0) block.assign(SHA1_BLOCK_SIZE, 0x00);
@@ -71,8 +74,9 @@ TEST(Sha1Instructions, MatchTheIntegerCodeOnManyBlocksAndStates) {
     uint32_t state[SHA1_DIGEST_WORDS];
     memcpy(state, stateBytes.data(), sizeof(state));
     for (const bool storeSchedule : {false, true}) {
-      ASSERT_TRUE(transformOnce(sha1Transform, state, block.data(), storeSchedule) ==
-                  transformOnce(sha1TransformPortable, state, block.data(), storeSchedule))
+      const size_t offset = seed % 16;
+      ASSERT_TRUE(transformOnce(sha1Transform, state, block.data(), offset, storeSchedule) ==
+                  transformOnce(sha1TransformPortable, state, block.data(), offset, storeSchedule))
           << "seed " << seed << " storeSchedule " << storeSchedule;
     }
   }
