@@ -140,15 +140,20 @@ int errorLineCount() { return errorLines; }
 
 const char* loadText(uint32_t id) { return defaultMessageText(id); }
 
-void reportError(const char*, const char* format, ...) {
-  if (cancelState() != 0 || format == nullptr || format[0] == 0) return;
+// Prints one error line, or only counts it while messages are held back.
+static void printOrMuteError(const char* format, va_list arguments) {
   if (settings.muted) {
     ++settings.mutedErrors;
     return;
   }
+  printError(formatArguments(format, arguments));
+}
+
+void reportError(const char*, const char* format, ...) {
+  if (cancelState() != 0 || format == nullptr || format[0] == 0) return;
   va_list arguments;
   va_start(arguments, format);
-  printError(formatArguments(format, arguments));
+  printOrMuteError(format, arguments);
   va_end(arguments);
 }
 
@@ -158,13 +163,9 @@ void logError(const char* format, ...) {
     return;
   }
   if (format[0] == 0) return;
-  if (settings.muted) {
-    ++settings.mutedErrors;
-    return;
-  }
   va_list arguments;
   va_start(arguments, format);
-  printError(formatArguments(format, arguments));
+  printOrMuteError(format, arguments);
   va_end(arguments);
 }
 

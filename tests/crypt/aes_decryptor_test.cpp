@@ -11,19 +11,6 @@
 
 namespace {
 
-// FIPS-197 appendix C.1.
-const char* const FIPS_KEY = "000102030405060708090a0b0c0d0e0f";
-const char* const FIPS_PLAIN = "00112233445566778899aabbccddeeff";
-const char* const FIPS_CIPHER = "69c4e0d86a7b0430d8cdb78070b4c55a";
-// NIST SP 800-38A F.2.1 / F.2.2 (CBC-AES128), four blocks.
-const char* const CBC_KEY = "2b7e151628aed2a6abf7158809cf4f3c";
-const char* const CBC_IV = "000102030405060708090a0b0c0d0e0f";
-const char* const CBC_PLAIN =
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
-const char* const CBC_CIPHER =
-    "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
-    "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7";
 
 AesDecryptor keyedDecryptor(const char* keyHex, const Bytes& iv) {
   AesDecryptor cipher;
