@@ -368,7 +368,12 @@ void ArchiveReader::normaliseFile(FileHeader* record) {
   }
 }
 
-void ArchiveReader::seekToNextBlock() { seek(nextBlockPos, SEEK_FROM_START); }
+// A block that claims to end beyond what the system can address is taken as running past
+// the end of the file: the next read finds nothing and reports the unexpected end, instead
+// of the seek failing as a fatal error.
+void ArchiveReader::seekToNextBlock() {
+  if (!seekRaw(nextBlockPos, SEEK_FROM_START)) seek(0, SEEK_FROM_END);
+}
 
 int32_t ArchiveReader::findBlock(uint8_t type) {
   for (int count = 1;; ++count) {

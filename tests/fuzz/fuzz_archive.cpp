@@ -34,14 +34,25 @@ std::set<std::string> entriesBeside(const std::string& folder) {
   return names;
 }
 
-void listAndReadComment(const std::string& archive) {
-  ArchiveReader reader;
-  if (!reader.openFile(archive.c_str(), nullptr) || !reader.checkArchive(true)) return;
+void listBlocks(ArchiveReader* reader) {
   ByteBuffer comment;
   byteBufferInit(&comment);
-  readComment(&reader, &comment);
+  readComment(reader, &comment);
   byteBufferClear(&comment);
-  for (int i = 0; i < kMaxBlocks && reader.isOpen() && reader.readHeader() > 0; ++i) reader.seekToNextBlock();
+  for (int i = 0; i < kMaxBlocks && reader->isOpen() && reader->readHeader() > 0; ++i) reader->seekToNextBlock();
+}
+
+// A password is always given: without one, encrypted headers would end the process with
+// a user break, as they must.
+const char kPassword[] = "fuzz";
+
+void listAndReadComment(const std::string& archive) {
+  ExtractOptions options;
+  initExtractOptions(&options);
+  snprintf(options.password, sizeof(options.password), "%s", kPassword);
+  ArchiveReader reader(&options);
+  if (reader.openFile(archive.c_str(), nullptr) && reader.checkArchive(true)) listBlocks(&reader);
+  destroyExtractOptions(&options);
 }
 
 void extract(const std::string& archive, const std::string& destination, bool testOnly) {
@@ -53,7 +64,7 @@ void extract(const std::string& archive, const std::string& destination, bool te
   options.neverAsk = true;
   options.testOnly = testOnly;
   options.command = testOnly ? 'T' : 'X';
-  snprintf(options.password, sizeof(options.password), "%s", "fuzz");
+  snprintf(options.password, sizeof(options.password), "%s", kPassword);
   snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", destination.c_str());
   ExtractSession session;
   createSession(&session);
