@@ -16,7 +16,7 @@ const uint32_t COMMENT_IS_UTF16 = 0x1;
 // A UTF-16 unit may take this many ANSI bytes.
 const uint32_t MAX_ANSI_BYTES_PER_UNIT = 4;
 
-static bool convertUtf16Comment(ByteBuffer* buffer) {
+static void convertUtf16Comment(ByteBuffer* buffer) {
   const uint32_t units = buffer->size / 2;
   WideChar* const wide = static_cast<WideChar*>(memAlloc((units + 1) * sizeof(WideChar)));
   if (wide == nullptr) reportOutOfMemory();
@@ -29,7 +29,6 @@ static bool convertUtf16Comment(ByteBuffer* buffer) {
   text[capacity - 1] = 0;
   byteBufferSetSize(buffer, uint32_t(strLength(text)));
   memFree(wide);
-  return true;
 }
 
 static bool readCommentAtPosition(ArchiveReader* reader, ByteBuffer* buffer) {

@@ -79,5 +79,5 @@ void HeaderBuffer::readBytes(uint8_t* out, uint32_t count) {
 uint16_t HeaderBuffer::checkValue(uint32_t size) const {
   if (size > loaded) size = loaded;
   if (size <= CHECKED_FROM) return 0;
-  return uint16_t(~crcUpdate(0xFFFFFFFF, bytes.data + CHECKED_FROM, size - CHECKED_FROM));
+  return uint16_t(~crcUpdate(CRC32_START, bytes.data + CHECKED_FROM, size - CHECKED_FROM));
 }

@@ -5,6 +5,7 @@
 #include "archive/comment_reader.h"
 #include "archive/volume_switch.h"
 #include "base/char_sets.h"
+#include "base/crc32.h"
 #include "base/front_end.h"
 #include "base/messages.h"
 #include "base/path_names.h"
@@ -25,7 +26,6 @@ static const char ARCHIVE_EXTENSION[] = "tul";
 const int64_t MAX_PLAUSIBLE_RATIO = 2048;
 // Above this size the archive must at least be longer than the packed data to preallocate.
 const int64_t PREALLOCATE_ALWAYS_BELOW = 100000000;
-const uint32_t CRC_START = 0xFFFFFFFF;
 
 // What one file block is, as far as the steps after the selection need to know.
 struct EntryState {
@@ -274,16 +274,17 @@ static void setUpStream(ExtractSession* session, ArchiveReader* reader, const Fi
   PackedStream* const stream = &session->stream;
   stream->packedRead = 0;
   stream->unpackedWritten = 0;
-  stream->unpackedCrc = CRC_START;
-  stream->packedCrc = CRC_START;
+  stream->unpackedCrc = CRC32_START;
+  stream->packedCrc = CRC32_START;
   if ((header->block.flags & FILE_ENCRYPTED) != 0) {
     setStreamDecryption(stream, header, session->password);
   } else {
     stream->decryptVersion = 0;
   }
   stream->packedLeft = header->packSize;
-  stream->outFile = nullptr;
-  stream->setFiles(reader, outFile);
+  // Set directly: a file that is not written must not leave the previous output attached.
+  stream->archive = reader;
+  stream->outFile = outFile;
   stream->noWrite = noWrite;
   stream->noCrc = solidSkip;
 }

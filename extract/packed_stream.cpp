@@ -17,7 +17,6 @@ const int32_t STORED_CHUNK = 65536;
 // The message pump stays quiet for this long after the first stream call, so short
 // extractions never process window messages in the middle of the data.
 const uint32_t PUMP_QUIET_MS = 100;
-const uint32_t CRC_START = 0xFFFFFFFF;
 
 // Cipher block size: encrypted data is read and decrypted in whole blocks.
 const int32_t CIPHER_BLOCK = 16;
@@ -52,8 +51,8 @@ void PackedStream::reset() {
   volumeSize = 0;
   packedRead = 0;
   unpackedWritten = 0;
-  unpackedCrc = CRC_START;
-  packedCrc = CRC_START;
+  unpackedCrc = CRC32_START;
+  packedCrc = CRC32_START;
   decryptVersion = 0;
 }
 
@@ -68,6 +67,10 @@ void PackedStream::setMemoryTarget(uint8_t* block, uint32_t capacity) {
   memoryLeft = capacity;
 }
 
+const FileHeader* PackedStream::currentHeader() const {
+  return crcHeader != nullptr ? crcHeader : &archive->fileHeader;
+}
+
 int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
   uint8_t* cursor = buffer;
   int32_t want = count;
@@ -78,8 +81,7 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
     if (archive == nullptr || !archive->isOpen()) return -1;
     last = archive->read(cursor, chunk);
     if (last == -1) break;
-    const FileHeader* const header = crcHeader != nullptr ? crcHeader : &archive->fileHeader;
-    if ((header->block.flags & FILE_TO_NEXT) != 0) packedCrc = crcUpdate(packedCrc, cursor, uint32_t(last));
+    if ((currentHeader()->block.flags & FILE_TO_NEXT) != 0) packedCrc = crcUpdate(packedCrc, cursor, uint32_t(last));
     packedRead += last;
     got += last;
     cursor += last;
@@ -98,8 +100,7 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
     decryptInPlace(&cipher, buffer, (got + CIPHER_BLOCK - 1) & ~(CIPHER_BLOCK - 1));
   }
   if (showProgress && archive != nullptr) {
-    const FileHeader* const header = crcHeader != nullptr ? crcHeader : &archive->fileHeader;
-    reportProgress(volumeSize, archive->curBlockPos + packedRead, header->unpSize, unpackedWritten);
+    reportProgress(volumeSize, archive->curBlockPos + packedRead, currentHeader()->unpSize, unpackedWritten);
   }
   pumpIfDue();
   return last == -1 ? -1 : got;

@@ -54,6 +54,8 @@ struct PackedStream {
   void setDecryption(uint32_t version, const char* password, const uint8_t* salt, bool newScheme);
   // Delivers count decoded bytes to the output and the CRC.
   void writeUnpacked(const uint8_t* data, int32_t count);
+  // The header of the data being read: crcHeader, else the archive's file header.
+  const FileHeader* currentHeader() const;
 };
 
 // Copies a stored file: everything read is written up to unpackedSize (negative: unknown,
