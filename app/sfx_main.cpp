@@ -2,7 +2,7 @@
 // reports the recorded exit code.
 #include "app/sfx_main.h"
 
-#include "extract/error_state.h"
+#include "files/error_state.h"
 
 int sfxMain() {
   errorStateReset();

@@ -8,8 +8,8 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/strings.h"
-#include "extract/error_state.h"
-#include "extract/time_conversion.h"
+#include "files/error_state.h"
+#include "files/time_conversion.h"
 
 // The reader keeps looking at the window while scanning long archives.
 const int PUMP_EVERY_BLOCKS = 128;
@@ -23,14 +23,11 @@ static const char DAMAGED_SERVICE_SUFFIX[] = "- ???";
 const uint8_t NEWEST_CRYPT_VERSION = 36;
 // Old hosts marked folders only by the attribute.
 const uint8_t FIRST_VERSION_WITH_FOLDER_FLAGS = 20;
-// Hosts from this number on have no Windows attribute bits at all.
-const uint8_t FIRST_FOREIGN_HOST = 6;
 
-ArchiveReader::ArchiveReader(ExtractOptions* runSettings) {
-  initExtractOptions(&ownSettings);
-  settings = runSettings != nullptr ? runSettings : &ownSettings;
+ArchiveReader::ArchiveReader(char* headerPassword) {
+  memFill(ownPassword, 0, sizeof(ownPassword));
+  password = headerPassword != nullptr ? headerPassword : ownPassword;
   aesInit(&headerCipher);
-  dataStream.init();
   memFill(markerBytes, 0, sizeof(markerBytes));
   memFill(&blockHeader, 0, sizeof(blockHeader));
   memFill(&mainHeader, 0, sizeof(mainHeader));
@@ -39,7 +36,7 @@ ArchiveReader::ArchiveReader(ExtractOptions* runSettings) {
   memFill(&fileHeader, 0, sizeof(fileHeader));
   memFill(&serviceHeader, 0, sizeof(serviceHeader));
   memFill(&endHeader, 0, sizeof(endHeader));
-  byteBufferInit(&serviceExtra);
+  arrayInit(&serviceExtra);
   lastBlockType = 0;
   curBlockPos = 0;
   nextBlockPos = 0;
@@ -54,9 +51,8 @@ ArchiveReader::ArchiveReader(ExtractOptions* runSettings) {
 
 ArchiveReader::~ArchiveReader() {
   aesWipe(&headerCipher);
-  aesWipe(&dataStream.cipher);
-  byteBufferClear(&serviceExtra);
-  destroyExtractOptions(&ownSettings);
+  arrayClear(&serviceExtra);
+  memFill(ownPassword, 0, sizeof(ownPassword));
 }
 
 bool ArchiveReader::openFile(const char* fileName, const WideChar* fileWideName) {
@@ -175,12 +171,12 @@ int32_t ArchiveReader::readHeader() {
 // for once when the run has none) and that salt.
 bool ArchiveReader::beginEncryptedHeader(HeaderBuffer* header) {
   if (read(headerSalt, SALT_SIZE) != SALT_SIZE) return false;
-  if (settings->password[0] == 0 && !askPassword(2, name, settings->password, PASSWORD_CAPACITY)) {
+  if (password[0] == 0 && !askPassword(PASSWORD_FOR_HEADERS, name, password, PASSWORD_CAPACITY)) {
     close();
     stop(EXIT_USER_BREAK);
     return false;
   }
-  setCipherKey(&headerCipher, settings->password, headerSalt, mainHeader.cryptVersion >= NEWER_CRYPT_VERSION, false);
+  setCipherKey(&headerCipher, password, headerSalt, mainHeader.cryptVersion >= NEWER_CRYPT_VERSION, false);
   header->cipher = &headerCipher;
   return true;
 }
@@ -289,9 +285,9 @@ void ArchiveReader::parseFile(HeaderBuffer* header, FileHeader* record, bool isS
     int32_t extra = int32_t(blockHeader.headSize) - record->nameSize - FILE_HEADER_FIXED_SIZE;
     if ((blockHeader.flags & FILE_SALT) != 0) extra -= SALT_SIZE;
     if (large) extra -= 8;
-    byteBufferSetSize(&serviceExtra, 0);
+    arrayResize(&serviceExtra, 0);
     if (extra > 0) {
-      byteBufferSetSize(&serviceExtra, uint32_t(extra));
+      arrayResize(&serviceExtra, uint32_t(extra));
       header->readBytes(serviceExtra.data, uint32_t(extra));
     }
   }
@@ -357,7 +353,7 @@ void ArchiveReader::normaliseFile(FileHeader* record) {
   if (record->unpVer < FIRST_VERSION_WITH_FOLDER_FLAGS && (record->attributes & DOS_ATTRIBUTE_DIRECTORY) != 0) {
     record->block.flags |= FILE_DIRECTORY;
   }
-  if (record->hostOs >= FIRST_FOREIGN_HOST) {
+  if (!hasWindowsAttributes(record->hostOs)) {
     record->attributes = isDirectoryEntry(record) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
   }
   for (char* p = record->name; *p != 0; p = nextChar(p)) {
@@ -382,7 +378,7 @@ int32_t ArchiveReader::findBlock(uint8_t type) {
     if (lastBlockType == type) return size;
     if (lastBlockType == END_BLOCK) return 0;
     seekToNextBlock();
-    if (count % PUMP_EVERY_BLOCKS == 0) pumpIfDue();
+    if (count % PUMP_EVERY_BLOCKS == 0) pumpOneMessage();
   }
 }
 

@@ -5,16 +5,18 @@
 #pragma once
 
 #include "archive/block_records.h"
+#include "base/memory.h"
 #include "base/types.h"
-#include "extract/byte_buffer.h"
-#include "extract/disk_file.h"
-#include "extract/extract_options.h"
-#include "extract/packed_stream.h"
+#include "crypt/aes_decryptor.h"
+#include "crypt/key_derivation.h"
+#include "files/disk_file.h"
 
 class ArchiveReader : public DiskFile {
  public:
-  // settings supplies the password for encrypted headers; null uses defaults of its own.
-  explicit ArchiveReader(ExtractOptions* runSettings = nullptr);
+  // password (PASSWORD_CAPACITY bytes, owned by the caller) is the password of encrypted
+  // headers; when it is empty there, the reader asks for one and stores it in it. Null
+  // gives the reader an empty buffer of its own.
+  explicit ArchiveReader(char* password = nullptr);
   ~ArchiveReader() override;
 
   // Opens the file for reading; logs "Cannot open %s" on failure.
@@ -40,16 +42,15 @@ class ArchiveReader : public DiskFile {
   int64_t dataStart() const { return nextBlockPos - fileHeader.packSize; }
   int64_t fileLength() { return length(); }
 
-  ExtractOptions* settings;
+  char* password;
   AesDecryptor headerCipher;  // decrypts encrypted headers
   uint8_t headerSalt[SALT_SIZE];  // salt of the encrypted header being read
-  PackedStream dataStream;  // unpacks service data into memory
   uint8_t markerBytes[ARCHIVE_MARKER_SIZE];
   BlockHeader blockHeader;
   MainHeader mainHeader;
   FileHeader fileHeader;
   FileHeader serviceHeader;
-  ByteBuffer serviceExtra;  // extraData of the last service block
+  GrowArray<uint8_t> serviceExtra;  // extraData of the last service block
   EndHeader endHeader;
   uint32_t lastBlockType;
   int64_t curBlockPos;
@@ -78,5 +79,5 @@ class ArchiveReader : public DiskFile {
   void parseExtendedTime(struct HeaderBuffer* header, FileHeader* record);
   void normaliseFile(FileHeader* record);
   void reportCorrupt(const char* entryName, int code);
-  ExtractOptions ownSettings;
+  char ownPassword[PASSWORD_CAPACITY];
 };

@@ -83,12 +83,16 @@ const uint16_t EXT_TIME_ODD_SECOND = 0x4;
 const uint16_t EXT_TIME_BYTES_MASK = 0x3;
 const int EXT_TIME_COUNT = 4;  // modification, creation, access, archiving
 
-// Host systems whose attributes are Windows/DOS attribute bits.
+// Host systems (hostOs). Entries of the first three carry Windows/DOS attribute bits; the
+// reader replaces the attributes of every other host by the folder or archive bit alone.
+// tul writes HOST_WIN32 on every system, since its archives are extracted on Windows.
 const uint8_t HOST_MSDOS = 0;
 const uint8_t HOST_OS2 = 1;
 const uint8_t HOST_WIN32 = 2;
 const uint8_t HOST_UNIX = 3;
-const uint8_t LAST_DOS_ATTRIBUTE_HOST = 2;
+const uint8_t LAST_WINDOWS_ATTRIBUTE_HOST = HOST_WIN32;
+
+inline bool hasWindowsAttributes(uint8_t hostOs) { return hostOs <= LAST_WINDOWS_ATTRIBUTE_HOST; }
 
 // Unpack versions (format version times ten) this program decodes, and the first one whose
 // encryption uses the newer key derivation.

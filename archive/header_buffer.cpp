@@ -4,28 +4,28 @@
 #include "base/crc32.h"
 #include "base/strings.h"
 #include "crypt/aes_decryptor.h"
-#include "extract/disk_file.h"
+#include "files/disk_file.h"
 
 // The check value skips the two bytes of the stored check itself.
 const uint32_t CHECKED_FROM = 2;
 
 void HeaderBuffer::init(DiskFile* source) {
-  byteBufferInit(&bytes);
+  arrayInit(&bytes);
   loaded = 0;
   pos = 0;
   file = source;
   cipher = nullptr;
 }
 
-void HeaderBuffer::destroy() { byteBufferClear(&bytes); }
+void HeaderBuffer::destroy() { arrayClear(&bytes); }
 
 // Reads count bytes from the file onto the end of the buffer; the count that arrived.
 static uint32_t appendFromFile(HeaderBuffer* header, uint32_t count) {
   const uint32_t start = header->bytes.size;
-  byteBufferGrow(&header->bytes, count);
+  arrayGrow(&header->bytes, count);
   const int32_t got = header->file->read(header->bytes.data + start, int32_t(count));
   const uint32_t arrived = got > 0 ? uint32_t(got) : 0;
-  byteBufferSetSize(&header->bytes, start + arrived);
+  arrayResize(&header->bytes, start + arrived);
   return arrived;
 }
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "base/types.h"
-#include "extract/byte_buffer.h"
+#include "base/memory.h"
 
 class DiskFile;
 struct AesDecryptor;
 
 struct HeaderBuffer {
-  ByteBuffer bytes;  // as read from the file (decrypted when the headers are encrypted)
+  GrowArray<uint8_t> bytes;  // as read from the file (decrypted when the headers are encrypted)
   uint32_t loaded;  // logical header bytes loaded
   uint32_t pos;  // parse position
   DiskFile* file;

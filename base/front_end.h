@@ -19,8 +19,8 @@ void logError(const char* format, ...);
 void logMessage(const char* format, ...);
 // Logs "Extracting %s" or "Skipping %s"; false when the user has cancelled.
 bool reportFileStart(const char* name, bool skipping);
-// A new volume is being read; kind is the command letter ('X', 'T', ...).
-void reportVolume(char kind, const char* volumeName);
+// A new volume is being read, by an extraction or (testing) by a test.
+void reportVolume(const char* volumeName, bool testing);
 // Progress of the current archive (done of total) and of the current file.
 void reportProgress(int64_t total, int64_t done, int64_t fileSize, int64_t fileDone);
 // Processes at most one pending window message (nothing on a console).
@@ -32,12 +32,25 @@ void fatalStop();
 
 // Asks whether a failed write should be retried; `text` is the formatted message.
 bool askRetryWrite(const char* text);
-// Asks for a password. purpose: 1 a file's data, 2 the archive's headers. Writes at most
-// capacity - 1 characters and a terminator; false when no password was given.
-bool askPassword(int purpose, const char* name, char* password, int capacity);
-// Asks what to do about an existing output. Returns 'Y' overwrite, 'N' skip, 'R' rename
-// (newName then holds the new name, NAME_CAPACITY bytes) or 'C' cancel.
-char askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName);
+// What a password is asked for.
+enum PasswordPurpose : uint8_t {
+  PASSWORD_FOR_FILE,  // the data of the file `name`
+  PASSWORD_FOR_HEADERS,  // the encrypted headers of the archive `name`
+};
+// Asks for a password. Writes at most capacity - 1 characters and a terminator; false when
+// no password was given.
+bool askPassword(PasswordPurpose purpose, const char* name, char* password, int capacity);
+
+// The answers to the question about an existing output.
+enum ReplaceAnswer : uint8_t {
+  REPLACE_YES,  // overwrite it
+  REPLACE_NO,  // keep it and skip the entry
+  REPLACE_RENAME,  // write the entry under the name the user typed
+  REPLACE_CANCEL,  // end the whole run
+};
+// Asks what to do about an existing output; for REPLACE_RENAME newName (NAME_CAPACITY
+// bytes) holds the new name.
+ReplaceAnswer askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName);
 // Asks for the next volume; newName (NAME_CAPACITY bytes) holds the proposed name and may be
 // changed. False when the user declines.
 bool askNextVolume(char* newName);

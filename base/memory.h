@@ -54,6 +54,16 @@ inline void arrayGrow(GrowArray<T>* array, uint32_t count) {
   array->size = needed;
 }
 
+// Sets the number of elements; new ones are uninitialised, growth as arrayGrow.
+template <typename T>
+inline void arrayResize(GrowArray<T>* array, uint32_t size) {
+  if (size > array->size) {
+    arrayGrow(array, size - array->size);
+  } else {
+    array->size = size;
+  }
+}
+
 template <typename T>
 inline void arrayClear(GrowArray<T>* array) {
   memFree(array->data);

@@ -14,8 +14,8 @@
 #include "cli/password_input.h"
 #include "cli/platform.h"
 #include "cli/source_tree.h"
-#include "extract/error_state.h"
-#include "extract/time_conversion.h"
+#include "files/error_state.h"
+#include "files/time_conversion.h"
 #include "pack/archive_writer.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +57,6 @@ WriterEntry writerEntryOf(const SourceEntry& source, bool storeAccessTime) {
   entry.name = source.name;
   entry.isDirectory = source.info.isDirectory;
   entry.attributes = source.info.attributes;
-  entry.hostOs = hostSystem();
   entry.mtime = timeOf(source.info.modificationTime);
   entry.ctime = timeOf(source.info.creationTime);
   if (storeAccessTime) entry.atime = timeOf(source.info.accessTime);

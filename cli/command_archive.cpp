@@ -7,7 +7,7 @@
 #include "base/messages.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 
 namespace {
 

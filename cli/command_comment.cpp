@@ -3,19 +3,19 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
+#include "extract/comment_reader.h"
 #include "base/front_end.h"
 #include "base/messages.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/password_input.h"
-#include "extract/error_state.h"
-#include "extract/extract_options.h"
+#include "base/strings.h"
+#include "files/error_state.h"
 
 namespace {
 
-int printArchiveComment(const CommandLine& line, ExtractOptions* options) {
-  ArchiveReader reader(options);
+int printArchiveComment(const CommandLine& line, char* password) {
+  ArchiveReader reader(password);
   CoreName name;
   bool mainDamaged = false;
   const int code = openArchiveForCommand(line, &reader, &name, &mainDamaged);
@@ -24,8 +24,8 @@ int printArchiveComment(const CommandLine& line, ExtractOptions* options) {
     printError(loadText(MSG_ARCHIVE_HEADER_CORRUPT));
     setCode(EXIT_CRC_ERROR);
   }
-  ByteBuffer comment;
-  byteBufferInit(&comment);
+  GrowArray<uint8_t> comment;
+  arrayInit(&comment);
   if (readComment(&reader, &comment)) {
     std::string text =
         ansiToUtf8(std::string(reinterpret_cast<const char*>(comment.data), comment.size).c_str());
@@ -34,17 +34,16 @@ int printArchiveComment(const CommandLine& line, ExtractOptions* options) {
   } else if (errorStateCode() == 0) {
     printNote(line.archive + " has no comment");
   }
-  byteBufferClear(&comment);
+  arrayClear(&comment);
   return errorStateCode();
 }
 
 }  // namespace
 
 int runComment(const CommandLine& line) {
-  ExtractOptions options;
-  initExtractOptions(&options);
-  copyReadingPassword(line.password, options.password);
-  const int code = printArchiveComment(line, &options);
-  destroyExtractOptions(&options);
+  char password[PASSWORD_CAPACITY];
+  copyReadingPassword(line.password, password);
+  const int code = printArchiveComment(line, password);
+  memFill(password, 0, sizeof(password));
   return code;
 }

@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/password_input.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 #include "extract/extract_options.h"
 #include "extract/extract_session.h"
 
@@ -66,7 +66,7 @@ bool addMasks(const CommandLine& line, ExtractOptions* options) {
 
 // Looks at the archive first, so that "not an archive" is told as such.
 int checkArchiveFirst(const CommandLine& line, ExtractOptions* options, bool* mainDamaged) {
-  ArchiveReader reader(options);
+  ArchiveReader reader(options->password);
   CoreName name;
   return openArchiveForCommand(line, &reader, &name, mainDamaged);
 }
@@ -88,7 +88,7 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
   if (mainDamaged) setCode(EXIT_CRC_ERROR);
   const int code = errorStateCode();
   if (!consoleSettings().quiet) {
-    const char* verb = options->testOnly ? "tested" : "extracted";
+    const char* verb = options->action == ACTION_TEST ? "tested" : "extracted";
     printNote(std::to_string(done) + (done == 1 ? " entry " : " entries ") + verb +
               (code == 0 ? ", all OK" : ""));
   }
@@ -101,13 +101,12 @@ int runExtract(const CommandLine& line) {
   ExtractOptions options;
   initExtractOptions(&options);
   const bool testOnly = line.command == Command::TEST;
-  options.command = testOnly ? 'T' : 'X';
-  options.testOnly = testOnly;
+  options.action = testOnly ? ACTION_TEST : ACTION_EXTRACT;
   options.overwriteMode = line.overwrite == 'y'   ? OVERWRITE_ALWAYS
                           : line.overwrite == 'n' ? OVERWRITE_NEVER
                                                   : OVERWRITE_ASK;
   copyReadingPassword(line.password, options.password);
-  consoleSettings().command = options.command;
+  consoleSettings().testing = testOnly;
   int code = testOnly ? 0 : setDestination(line.destination, &options);
   if (code == 0 && !addMasks(line, &options)) code = EXIT_COMMAND_LINE_ERROR;
   if (code == 0) code = runSession(line, &options);

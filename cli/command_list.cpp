@@ -5,7 +5,7 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
+#include "extract/comment_reader.h"
 #include "base/char_sets.h"
 #include "base/format.h"
 #include "base/front_end.h"
@@ -14,8 +14,7 @@
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/password_input.h"
-#include "extract/error_state.h"
-#include "extract/extract_options.h"
+#include "files/error_state.h"
 #include "os/os.h"
 
 namespace {
@@ -104,15 +103,15 @@ std::string entryLine(const FileHeader& header) {
 }
 
 void printComment(ArchiveReader* reader) {
-  ByteBuffer comment;
-  byteBufferInit(&comment);
+  GrowArray<uint8_t> comment;
+  arrayInit(&comment);
   if (readComment(reader, &comment)) {
     std::string text(reinterpret_cast<const char*>(comment.data), comment.size);
     text = ansiToUtf8(text.c_str());
     if (text.back() != '\n') text += '\n';
     printOutput("Comment:\n" + text + "\n");
   }
-  byteBufferClear(&comment);
+  arrayClear(&comment);
 }
 
 void listBlocks(ArchiveReader* reader, Totals* totals) {
@@ -141,12 +140,11 @@ void listBlocks(ArchiveReader* reader, Totals* totals) {
 }  // namespace
 
 int runList(const CommandLine& line) {
-  ExtractOptions options;
-  initExtractOptions(&options);
-  copyReadingPassword(line.password, options.password);
+  char password[PASSWORD_CAPACITY];
+  copyReadingPassword(line.password, password);
   int code = 0;
   {
-    ArchiveReader reader(&options);
+    ArchiveReader reader(password);
     CoreName name;
     bool mainDamaged = false;
     code = openArchiveForCommand(line, &reader, &name, &mainDamaged);
@@ -169,6 +167,6 @@ int runList(const CommandLine& line) {
       code = errorStateCode();
     }
   }
-  destroyExtractOptions(&options);
+  memFill(password, 0, sizeof(password));
   return code;
 }

@@ -16,7 +16,7 @@
 #include "cli/password_input.h"
 #include "cli/platform.h"
 #include "cli/text_forms.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 
 namespace {
 
@@ -24,8 +24,9 @@ ConsoleSettings settings;
 int errorLines = 0;
 bool progressShown = false;
 int lastPercent = -1;
-// A replace question answered with All ('Y') or Never ('N') answers the rest by itself.
-char lastingReplaceAnswer = 0;
+// A replace question answered with All or Never answers the rest by itself.
+bool replaceAnswerLasts = false;
+ReplaceAnswer lastingReplaceAnswer = REPLACE_NO;
 
 // Messages may hold a whole path and more.
 const int MESSAGE_CAPACITY = 4096;
@@ -71,8 +72,8 @@ bool storeTypedName(const std::string& typed, char* buffer) {
   return true;
 }
 
-char askReplaceOnTerminal(const std::string& name, int64_t size, const TimeRecord* modified,
-                          char* newName) {
+ReplaceAnswer askReplaceOnTerminal(const std::string& name, int64_t size, const TimeRecord* modified,
+                                   char* newName) {
   char sizeText[32];
   formatText(sizeText, sizeof(sizeText), "%lld", static_cast<long long>(size));
   const std::string question = name + " exists. Replace it with the archived file (" + sizeText +
@@ -81,24 +82,26 @@ char askReplaceOnTerminal(const std::string& name, int64_t size, const TimeRecor
   for (;;) {
     switch (askLetter(question)) {
       case 'Y':
-        return 'Y';
+        return REPLACE_YES;
       case 'N':
-        return 'N';
+        return REPLACE_NO;
       case 'A':
-        lastingReplaceAnswer = 'Y';
-        return 'Y';
+        replaceAnswerLasts = true;
+        lastingReplaceAnswer = REPLACE_YES;
+        return REPLACE_YES;
       case 'E':
-        lastingReplaceAnswer = 'N';
-        return 'N';
+        replaceAnswerLasts = true;
+        lastingReplaceAnswer = REPLACE_NO;
+        return REPLACE_NO;
       case 'R': {
         writeText(STREAM_ERROR, "New name: ");
         std::string typed;
-        if (readTerminalLine(&typed, false) && storeTypedName(typed, newName)) return 'R';
+        if (readTerminalLine(&typed, false) && storeTypedName(typed, newName)) return REPLACE_RENAME;
         break;
       }
       case 'Q':
       case 0:
-        return 'C';
+        return REPLACE_CANCEL;
       default:
         break;
     }
@@ -180,14 +183,14 @@ void logMessage(const char* format, ...) {
 bool reportFileStart(const char* name, bool skipping) {
   if (!settings.quiet) {
     const char* verb = skipping                  ? "Skipping "
-                       : settings.command == 'T' ? "Testing "
+                       : settings.testing        ? "Testing "
                                                  : "Extracting ";
     printNote(verb + ansiToUtf8(name));
   }
   return cancelState() == 0;
 }
 
-void reportVolume(char, const char* volumeName) {
+void reportVolume(const char* volumeName, bool) {
   if (!settings.quiet) printNote("Volume " + ansiToUtf8(volumeName));
 }
 
@@ -217,8 +220,8 @@ bool askRetryWrite(const char* text) {
   return askLetter(ansiToUtf8(text) + "\nRetry? [y/N]: ") == 'Y';
 }
 
-bool askPassword(int purpose, const char* name, char* password, int capacity) {
-  const std::string what = purpose == 2 ? "the headers of " : "";
+bool askPassword(PasswordPurpose purpose, const char* name, char* password, int capacity) {
+  const std::string what = purpose == PASSWORD_FOR_HEADERS ? "the headers of " : "";
   if (!settings.interactive) {
     printError("a password is needed for " + what + ansiToUtf8(name) + " (use -p PASSWORD or -P)");
     return false;
@@ -237,13 +240,13 @@ bool askPassword(int purpose, const char* name, char* password, int capacity) {
   return typedOne;
 }
 
-char askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName) {
-  if (lastingReplaceAnswer != 0) return lastingReplaceAnswer;
+ReplaceAnswer askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName) {
+  if (replaceAnswerLasts) return lastingReplaceAnswer;
   const std::string shownName = ansiToUtf8(name);
   if (!settings.interactive) {
     printNote(shownName + " exists; skipped (use -y to replace existing files, -n to keep them)");
     setCode(EXIT_WARNING);
-    return 'N';
+    return REPLACE_NO;
   }
   return askReplaceOnTerminal(shownName, size, modified, newName);
 }

@@ -7,9 +7,8 @@
 #include <string>
 
 struct ConsoleSettings {
-  // The command running: 'X' extract, 'T' test, anything else shows no per-file lines
-  // phrased for extraction.
-  char command = 'X';
+  // The command running tests the archive: per-file lines say "Testing".
+  bool testing = false;
   // Standard input is a terminal: questions are asked there; otherwise each gets its
   // non-interactive answer.
   bool interactive = false;

@@ -50,5 +50,3 @@ struct SourceInfo {
 };
 // Follows symbolic links. False when the path does not exist or cannot be examined.
 bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info);
-// The host system recorded in each entry.
-uint8_t hostSystem();

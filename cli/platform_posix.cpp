@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "archive/block_records.h"
 #include "cli/platform.h"
 #include "os/os.h"
 
@@ -107,4 +106,3 @@ bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info) {
   return true;
 }
 
-uint8_t hostSystem() { return HOST_UNIX; }

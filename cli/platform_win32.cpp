@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "archive/block_records.h"
 #include "cli/platform.h"
 
 namespace {
@@ -160,4 +159,3 @@ bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info) {
   return true;
 }
 
-uint8_t hostSystem() { return HOST_WIN32; }

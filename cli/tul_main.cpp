@@ -10,7 +10,7 @@
 #include "cli/password_input.h"
 #include "cli/platform.h"
 #include "crypt/key_derivation.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 
 namespace {
 

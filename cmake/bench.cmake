@@ -14,7 +14,7 @@ file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
 foreach(source ${BENCH_SOURCES})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE tulpack benchmark::benchmark OpenSSL::Crypto)
+  target_link_libraries(${name} PRIVATE tulpack tulcore benchmark::benchmark OpenSSL::Crypto)
   target_compile_options(${name} PRIVATE ${WARNINGS})
 endforeach()
 

@@ -13,7 +13,7 @@ set(FUZZ_FLAGS -O1 -gline-tables-only -UNDEBUG -fno-omit-frame-pointer
                # The core has no RTTI, which the vptr check needs.
                -fno-sanitize=vptr)
 
-add_library(tulcore_fuzz STATIC ${CORE_SOURCES} ${OS_SOURCES})
+add_library(tulcore_fuzz STATIC ${CORE_SOURCES})
 target_include_directories(tulcore_fuzz PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(tulcore_fuzz PRIVATE ${WARNINGS} ${CORE_FLAGS} ${FUZZ_FLAGS}
                                             -fsanitize=fuzzer-no-link)

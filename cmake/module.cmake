@@ -7,7 +7,7 @@ endif()
 file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS app/*.cpp ui/*.cpp)
 file(GLOB MODULE_RESOURCES CONFIGURE_DEPENDS res/*.rc)
 add_executable(sfx_module WIN32
-  ${MODULE_SOURCES} ${CORE_SOURCES} ${OS_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
+  ${MODULE_SOURCES} ${CORE_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
 target_include_directories(sfx_module PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CXX)
 target_compile_options(sfx_module PRIVATE

@@ -3,20 +3,17 @@
 
 #include "base/strings.h"
 
-// Non-zero time options mean "set"; this value is what a full restore uses.
-const int32_t SET_TIME = 4;
-
 void initExtractOptions(ExtractOptions* options) {
   memFill(options, 0, sizeof(*options));
-  options->command = 'X';
+  options->action = ACTION_EXTRACT;
   options->archives.init();
   options->masks.init();
   options->exclusions.init();
   options->overwriteMode = OVERWRITE_ASK;
   options->restoreSecurity = true;
-  options->setModTime = SET_TIME;
-  options->setCreateTime = SET_TIME;
-  options->setAccessTime = SET_TIME;
+  options->setModTime = true;
+  options->setCreateTime = true;
+  options->setAccessTime = true;
 }
 
 void destroyExtractOptions(ExtractOptions* options) {

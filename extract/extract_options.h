@@ -6,38 +6,42 @@
 #include "base/types.h"
 #include "crypt/key_derivation.h"
 
+// What the run does with the selected files.
+enum ExtractAction : uint8_t {
+  ACTION_EXTRACT,  // write them under the destination, with their paths
+  ACTION_TEST,  // decode and check them, write nothing
+};
+
 // What to do when an output exists.
-const int OVERWRITE_ASK = 0;
-const int OVERWRITE_ALWAYS = 1;
-const int OVERWRITE_NEVER = 2;
-const int OVERWRITE_RENAME = 3;
+enum OverwriteMode : uint8_t {
+  OVERWRITE_ASK,
+  OVERWRITE_ALWAYS,
+  OVERWRITE_NEVER,
+  OVERWRITE_RENAME,  // write under a free name "name(n).ext"
+};
 
 // Mode of matchMask that extraction uses: folder-aware with subfolders for wildcard names.
 const uint32_t EXTRACT_MASK_MODE = 4;
 
 struct ExtractOptions {
-  char command;  // 'X' with paths, 'E' without, 'T' test, 'P' print, 'I' information
+  ExtractAction action;
   NameList archives;
   NameList masks;
   NameList exclusions;
   char password[PASSWORD_CAPACITY];  // for encrypted headers; may be filled by the prompt
-  int32_t overwriteMode;
-  bool neverAsk;
+  OverwriteMode overwriteMode;
+  bool neverAsk;  // existing files are overwritten and missing volumes not asked for
   char outputPrefix[NAME_CAPACITY];
   WideChar outputWidePrefix[NAME_CAPACITY];
   bool restoreSecurity;
-  int32_t setModTime;  // non-zero: set that time on outputs
-  int32_t setCreateTime;
-  int32_t setAccessTime;
-  bool testOnly;
-  bool keepBroken;
-  int32_t versionMode;
-  int32_t scanAll;
-  bool updateOnly;
-  bool freshenOnly;
+  bool setModTime;  // set that time on outputs
+  bool setCreateTime;
+  bool setAccessTime;
+  bool keepBroken;  // keep an output whose check failed
+  bool scanAll;  // read the whole archive even when every named file has been found
 };
 
-// Defaults: command 'X', empty lists, ask before overwriting, all times set, security
+// Defaults: extract, empty lists, ask before overwriting, all times set, security
 // restored, everything else off.
 void initExtractOptions(ExtractOptions* options);
 // Frees the lists and wipes the password.

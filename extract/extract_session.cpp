@@ -1,24 +1,23 @@
-// The extraction loop over archives and their blocks.
+// The extraction loop over archives and their blocks. Each file block is looked at once to
+// decide its fate (extract, test, decode for a solid run's sake, or skip); a small function
+// per fate then does the work.
 #include "extract/extract_session.h"
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
-#include "archive/volume_switch.h"
 #include "base/char_sets.h"
-#include "base/crc32.h"
 #include "base/front_end.h"
 #include "base/messages.h"
 #include "base/path_names.h"
 #include "base/safe_path.h"
 #include "base/strings.h"
 #include "base/wildcards.h"
-#include "extract/disk_file.h"
-#include "extract/error_state.h"
-#include "extract/file_services.h"
 #include "extract/output_preparation.h"
-#include "extract/time_conversion.h"
+#include "extract/service_handlers.h"
 #include "extract/unpack_data.h"
-#include "os/os.h"
+#include "extract/volume_switch.h"
+#include "files/disk_file.h"
+#include "files/error_state.h"
+#include "files/file_services.h"
 
 // A file that is not a valid archive counts as a warning only when its name says it is one.
 static const char ARCHIVE_EXTENSION[] = "tul";
@@ -27,32 +26,48 @@ const int64_t MAX_PLAUSIBLE_RATIO = 2048;
 // Above this size the archive must at least be longer than the packed data to preallocate.
 const int64_t PREALLOCATE_ALWAYS_BELOW = 100000000;
 
-// What one file block is, as far as the steps after the selection need to know.
-struct EntryState {
+// What becomes of a file block.
+enum EntryFate : uint8_t {
+  FATE_SKIP,  // passed over: not selected (or not producible) in a non-solid archive
+  FATE_DISCARD,  // decoded and dropped: a solid run's later files need the decoder's state
+  FATE_TEST,  // decoded and checked, nothing written
+  FATE_EXTRACT,  // decoded, checked and written to outFile
+};
+
+// One file block as the steps after the selection see it.
+struct Entry {
+  FileHeader* header;
   char localName[NAME_CAPACITY];  // ANSI, reduced to a safe relative path
   WideChar wideName[NAME_CAPACITY];  // reduced wide name, empty when none
   bool selected;
   bool exactMatch;
+  bool namesFit;  // prefix and name fit the output name buffers
+  EntryFate fate;
+  DiskFile* outFile;  // FATE_EXTRACT: the created output
 };
 
 void createSession(ExtractSession* session) {
   memFill(session, 0, sizeof(*session));
-  session->stream.init();
+  pumpReset(&session->pump);
+  session->stream.init(&session->pump);
   session->decoder = createDecoder(&session->stream);
+  createServiceUnpacker(&session->services, &session->pump);
 }
 
 void destroySession(ExtractSession* session) {
   destroyDecoder(session->decoder);
   session->decoder = nullptr;
-  aesWipe(&session->stream.cipher);
+  destroyServiceUnpacker(&session->services);
+  session->stream.destroy();
   memFill(session->password, 0, sizeof(session->password));
 }
 
 void run(ExtractSession* session, ExtractOptions* options) {
-  session->stream.commandLetter = options->command;
+  session->stream.testing = options->action == ACTION_TEST;
   options->archives.rewind();
   char savedPassword[PASSWORD_CAPACITY];
-  while (options->archives.nextInto(session->archiveName, session->archiveWideName, NAME_CAPACITY)) {
+  while (!session->cancelled &&
+         options->archives.nextInto(session->archiveName, session->archiveWideName, NAME_CAPACITY)) {
     session->archiveName[NAME_CAPACITY - 1] = 0;
     session->archiveWideName[NAME_CAPACITY - 1] = 0;
     memCopy(savedPassword, options->password, PASSWORD_CAPACITY);
@@ -60,14 +75,16 @@ void run(ExtractSession* session, ExtractOptions* options) {
     memCopy(options->password, savedPassword, PASSWORD_CAPACITY);
   }
   memFill(savedPassword, 0, sizeof(savedPassword));
-  if (session->filesDone == 0 && options->command != 'I') {
+  if (session->cancelled) {
+    setCode(EXIT_USER_BREAK);
+  } else if (session->filesDone == 0) {
     if (!session->quietNoFiles) reportError(session->archiveName, loadText(MSG_NO_FILES));
     setCode(EXIT_WARNING);
   }
 }
 
 bool processArchive(ExtractSession* session, ExtractOptions* options) {
-  ArchiveReader reader(options);
+  ArchiveReader reader(options->password);
   const WideChar* const wide = session->archiveWideName[0] != 0 ? session->archiveWideName : nullptr;
   if (!reader.openFile(session->archiveName, wide)) {
     setCode(EXIT_OPEN_ERROR);
@@ -81,7 +98,7 @@ bool processArchive(ExtractSession* session, ExtractOptions* options) {
   session->matchedCount = 0;
   session->onlyExactMatches = true;
   if (options->password[0] != 0) copyUpTo(session->password, options->password, PASSWORD_CAPACITY);
-  session->stream.continuesInNextVolume = false;
+  session->stream.volumes.continuesInNextVolume = false;
   session->lastFileExtracted = false;
   session->avSeen = false;
   for (;;) {
@@ -93,37 +110,39 @@ bool processArchive(ExtractSession* session, ExtractOptions* options) {
 
 static bool processFileBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader);
 
+static bool moveToNextVolume(ExtractSession* session, ArchiveReader* reader) {
+  if (!switchToNextVolume(reader, nullptr, session->stream.testing)) {
+    setCode(EXIT_WARNING);
+    return false;
+  }
+  session->avSeen = false;
+  return true;
+}
+
+static void applyFollowingService(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader) {
+  const WideChar* const wide = session->outputWideName[0] != 0 ? session->outputWideName : nullptr;
+  applyServiceBlock(options, &session->services, reader, session->outputName, wide);
+  if (session->services.stream.cancelled) session->cancelled = true;
+}
+
 bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, int32_t headerSize) {
   if (headerSize <= 0) {
-    if (!session->stream.continuesInNextVolume) return false;
-    if (!switchToNextVolume(reader, nullptr, session->stream.commandLetter)) {
-      setCode(EXIT_WARNING);
-      return false;
-    }
-    session->avSeen = false;
+    if (!session->stream.volumes.continuesInNextVolume || !moveToNextVolume(session, reader)) return false;
   }
   switch (reader->lastBlockType) {
     case FILE_BLOCK: return processFileBlock(session, options, reader);
     case AV_BLOCK_76:
     case AV_BLOCK_79: session->avSeen = true; break;
-    case SERVICE_BLOCK: {
+    case SERVICE_BLOCK:
       if (strEqual(reader->serviceHeader.name, SERVICE_AV) == 0) session->avSeen = true;
-      if (session->lastFileExtracted) {
-        applyServiceBlock(options, reader, session->outputName,
-                          session->outputWideName[0] != 0 ? session->outputWideName : nullptr);
-      }
+      if (session->lastFileExtracted) applyFollowingService(session, options, reader);
+      if (session->cancelled) return false;
       break;
-    }
-    case END_BLOCK: {
-      if ((reader->endHeader.block.flags & END_NEXT_VOLUME) == 0) return false;
-      if (!switchToNextVolume(reader, nullptr, session->stream.commandLetter)) {
-        setCode(EXIT_WARNING);
-        return false;
-      }
-      session->avSeen = false;
+    case END_BLOCK:
+      if ((reader->endHeader.block.flags & END_NEXT_VOLUME) == 0 || !moveToNextVolume(session, reader)) return false;
+      // The block the switch has read is read again by the archive's loop.
       reader->seek(reader->curBlockPos, SEEK_FROM_START);
       return true;
-    }
     default: break;
   }
   if (reader->isOpen()) reader->seekToNextBlock();
@@ -132,20 +151,20 @@ bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReade
 
 // ---- Selection and names --------------------------------------------------------------
 
-static void selectEntry(ExtractSession* session, ExtractOptions* options, const char* name, EntryState* entry) {
+static void selectEntry(ExtractSession* session, ExtractOptions* options, Entry* entry) {
   entry->selected = false;
   entry->exactMatch = false;
   const char* mask = nullptr;
   const WideChar* unusedWide = nullptr;
   options->exclusions.rewind();
   while (options->exclusions.next(&mask, &unusedWide)) {
-    if (matchMask(mask, name, EXTRACT_MASK_MODE)) return;
+    if (matchMask(mask, entry->localName, EXTRACT_MASK_MODE)) return;
   }
   options->masks.rewind();
   while (options->masks.next(&mask, &unusedWide)) {
-    if (!matchMask(mask, name, EXTRACT_MASK_MODE)) continue;
+    if (!matchMask(mask, entry->localName, EXTRACT_MASK_MODE)) continue;
     entry->selected = true;
-    entry->exactMatch = compareNoCase(mask, name) == 0;
+    entry->exactMatch = compareNoCase(mask, entry->localName) == 0;
     if (!entry->exactMatch) session->onlyExactMatches = false;
     return;
   }
@@ -153,34 +172,18 @@ static void selectEntry(ExtractSession* session, ExtractOptions* options, const 
 
 // The wide name, reduced to a safe relative path, replaces the narrow one when it converts
 // to a valid ANSI name (the narrow form may have lost characters of the OEM code page).
-static void applyWideName(FileHeader* header, EntryState* entry) {
+static void applyWideName(Entry* entry) {
   entry->wideName[0] = 0;
-  if ((header->block.flags & FILE_UNICODE_NAME) == 0) return;
-  safePathW(header->wideName, entry->wideName);
+  if ((entry->header->block.flags & FILE_UNICODE_NAME) == 0) return;
+  safePathW(entry->header->wideName, entry->wideName);
   char converted[NAME_CAPACITY];
   if (toNarrow(entry->wideName, converted, NAME_CAPACITY) && isValidName(converted)) {
     copyUpTo(entry->localName, converted, NAME_CAPACITY);
   }
 }
 
-// Versioned names ("name;n"): kept only as the mode asks, with the suffix cut.
-static void applyVersionRule(const ExtractOptions* options, FileHeader* header, EntryState* entry) {
-  if ((header->block.flags & FILE_VERSIONED) != 0) {
-    if (options->versionMode == 1 || entry->exactMatch) return;
-    if (options->versionMode == 0) {
-      entry->selected = false;
-    } else if (parseVersionSuffix(entry->localName, entry->wideName, false) == uint32_t(options->versionMode - 1)) {
-      parseVersionSuffix(entry->localName, entry->wideName, true);
-    } else {
-      entry->selected = false;
-    }
-  } else if (!isDirectoryEntry(header) && options->versionMode > 1) {
-    entry->selected = false;
-  }
-}
-
 // Builds outputName/outputWideName; false when the prefix and name do not fit.
-static bool buildOutputNames(ExtractSession* session, const ExtractOptions* options, const EntryState* entry) {
+static bool buildOutputNames(ExtractSession* session, const ExtractOptions* options, const Entry* entry) {
   if (strLength(options->outputPrefix) + strLength(entry->localName) >= NAME_CAPACITY) return false;
   strCopy(session->outputName, options->outputPrefix);
   strAppend(session->outputName, entry->localName);
@@ -198,101 +201,103 @@ static bool buildOutputNames(ExtractSession* session, const ExtractOptions* opti
   return true;
 }
 
-// Steps 29-33: count the selection and decide whether the archive goes on.
-static bool finishBlock(ExtractSession* session, ArchiveReader* reader, bool selected, bool extracted,
-                        bool solidSkip) {
-  if (selected) ++session->matchedCount;
-  if (session->stream.volumeChangeFailed || !reader->isOpen()) return false;
-  if (extracted) return true;
-  if (!reader->solid) {
-    reader->seekToNextBlock();
-    return true;
-  }
-  return solidSkip;
-}
+// ---- Deciding the fate ---------------------------------------------------------------------
 
-// A folder entry: counted, then created with its attributes and times unless only testing.
-static bool extractFolder(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
-                          bool extract) {
-  FileHeader* const header = &reader->fileHeader;
-  reader->seekToNextBlock();
-  if (!extract || options->command == 'E' || options->command == 'P') return true;
-  ++session->filesDone;
-  if (options->testOnly) return true;
-  session->lastFileExtracted =
-      createFolderEntry(options, session->outputName, session->outputWideName, header->attributes, &header->mtime,
-                        &header->ctime, &header->atime);
-  return true;
-}
-
-// ---- One file block -----------------------------------------------------------------------
+// The fate of an entry that cannot be produced: a solid archive still decodes it for the
+// sake of the files after it.
+static EntryFate notProduced(const ArchiveReader* reader) { return reader->solid ? FATE_DISCARD : FATE_SKIP; }
 
 static bool askFilePassword(ExtractSession* session, const char* localName) {
-  if (askPassword(1, localName, session->password, PASSWORD_CAPACITY)) return true;
+  if (askPassword(PASSWORD_FOR_FILE, localName, session->password, PASSWORD_CAPACITY)) return true;
   logError(nullptr);
   logError(loadText(MSG_WRONG_PASSWORD), localName);
   session->quietNoFiles = true;
   return false;
 }
 
-static bool isOlderThanOutput(const ExtractSession* session, const FileHeader* header) {
-  TimeRecord existing;
-  uint64_t fileTime = 0;
-  if (!osGetModificationTime(session->outputName, session->outputWideName, &fileTime)) return false;
-  fromFileTime(&existing, fileTime);
-  return isNewerOrEqual(&existing, &header->mtime);
-}
-
-// Update and freshen: an output that is not older than the entry stays.
-static bool passesUpdateRules(const ExtractSession* session, const ExtractOptions* options, const FileHeader* header) {
-  if (!(options->updateOnly || options->freshenOnly)) return true;
-  if (options->command != 'E' && options->command != 'X') return true;
-  if (fileExists(session->outputName, session->outputWideName)) return !isOlderThanOutput(session, header);
-  return !options->freshenOnly;
+static bool isDecodable(const FileHeader* header) {
+  return header->unpVer == UNPACK_VERSION_29 || header->unpVer == UNPACK_VERSION_36 || header->method == METHOD_STORE;
 }
 
 // Creates the output file; on failure repairs the name and tries once more without the
-// wide name. False when no output could be created (or the user chose to skip).
+// wide name. False when no output could be created, the user chose to skip or to cancel.
 static bool createOutput(ExtractSession* session, const ExtractOptions* options, const FileHeader* header,
                          DiskFile* outFile) {
-  OutputRequest request = {session->outputName, session->outputWideName, &header->mtime, header->unpSize, false};
-  if (prepareOutput(options, outFile, &request)) return true;
-  if (request.skipped) return false;
-  reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), session->outputName);
-  setCode(EXIT_CREATE_ERROR);
-  if (isValidName(session->outputName)) return false;
-  replaceInvalidChars(session->outputName, true);
-  session->outputWideName[0] = 0;
-  createFolderPath(session->outputName, nullptr, true);
-  if (prepareOutput(options, outFile, &request)) return true;
-  if (!request.skipped) reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), session->outputName);
-  return false;
+  OutputRequest request = {session->outputName, session->outputWideName, &header->mtime, header->unpSize, false, false};
+  bool created = prepareOutput(options, outFile, &request);
+  if (!created && !request.skipped && !request.cancelled) {
+    reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), session->outputName);
+    setCode(EXIT_CREATE_ERROR);
+    if (isValidName(session->outputName)) return false;
+    replaceInvalidChars(session->outputName, true);
+    session->outputWideName[0] = 0;
+    createFolderPath(session->outputName, nullptr, true);
+    created = prepareOutput(options, outFile, &request);
+    if (!created && !request.skipped && !request.cancelled) {
+      reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), session->outputName);
+    }
+  }
+  if (request.cancelled) session->cancelled = true;
+  return created;
 }
 
-static void setUpStream(ExtractSession* session, ArchiveReader* reader, const FileHeader* header, DiskFile* outFile,
-                        bool noWrite, bool solidSkip) {
-  PackedStream* const stream = &session->stream;
-  stream->packedRead = 0;
-  stream->unpackedWritten = 0;
-  stream->unpackedCrc = CRC32_START;
-  stream->packedCrc = CRC32_START;
-  if ((header->block.flags & FILE_ENCRYPTED) != 0) {
-    setStreamDecryption(stream, header, session->password);
-  } else {
-    stream->decryptVersion = 0;
+// The fate of a selected file (not a folder) whose data can be decoded.
+static EntryFate decideFileFate(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
+                                Entry* entry) {
+  if (options->action == ACTION_TEST) return FATE_TEST;
+  if (!entry->namesFit) {
+    reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), entry->localName);
+    setCode(EXIT_CREATE_ERROR);
+    return notProduced(reader);
   }
-  stream->packedLeft = header->packSize;
-  // Set directly: a file that is not written must not leave the previous output attached.
-  stream->archive = reader;
-  stream->outFile = outFile;
-  stream->noWrite = noWrite;
-  stream->noCrc = solidSkip;
+  if (!createOutput(session, options, entry->header, entry->outFile)) return notProduced(reader);
+  // Writing to a console or a pipe would pass for success without keeping anything.
+  if (entry->outFile->isDevice()) reportWriteError(session->outputName);
+  return FATE_EXTRACT;
+}
+
+// ---- The fates -----------------------------------------------------------------------------
+
+// A folder entry: counted, then created with its attributes and times unless only testing.
+static bool handleFolder(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
+                         const Entry* entry) {
+  FileHeader* const header = entry->header;
+  reader->seekToNextBlock();
+  ++session->filesDone;
+  if (options->action == ACTION_TEST) return true;
+  bool cancelled = false;
+  session->lastFileExtracted =
+      createFolderEntry(options, session->outputName, session->outputWideName, header->attributes, &header->mtime,
+                        &header->ctime, &header->atime, &cancelled);
+  session->cancelled = cancelled;
+  return !cancelled;
 }
 
 static bool shouldPreallocate(ArchiveReader* reader, const FileHeader* header) {
   if (reader->brokenHeader || header->unpSize <= 0) return false;
   if (header->packSize <= header->unpSize / MAX_PLAUSIBLE_RATIO) return false;
   return header->unpSize < PREALLOCATE_ALWAYS_BELOW || reader->fileLength() > header->packSize;
+}
+
+// Where a fate sends the decoded bytes.
+static StreamOutput outputOf(const Entry* entry) {
+  switch (entry->fate) {
+    case FATE_EXTRACT: return outputToFile(entry->outFile);
+    case FATE_TEST: return outputNowhere(true);
+    default: return outputNowhere(false);
+  }
+}
+
+// Moves the entry's data through the stream into its output. False when the user
+// cancelled on the way.
+static bool decodeEntry(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
+  FileHeader* const header = entry->header;
+  PackedStream* const stream = &session->stream;
+  stream->beginEntry(reader, header, outputOf(entry));
+  if ((header->block.flags & FILE_ENCRYPTED) != 0) stream->setDecryption(session->password);
+  if (entry->fate == FATE_EXTRACT && shouldPreallocate(reader, header)) entry->outFile->setLength(header->unpSize);
+  unpackData(stream, header, session->decoder, (header->block.flags & FILE_SOLID) != 0);
+  return !stream->cancelled;
 }
 
 static void reportCrcFailure(const ExtractSession* session, const FileHeader* header, const char* localName) {
@@ -306,99 +311,122 @@ static void reportCrcFailure(const ExtractSession* session, const FileHeader* he
 static void finishOutput(ExtractSession* session, const ExtractOptions* options, const FileHeader* header,
                          DiskFile* outFile) {
   outFile->truncate();
-  outFile->setTimes(options->setModTime != 0 ? &header->mtime : nullptr,
-                    options->setCreateTime != 0 ? &header->ctime : nullptr,
-                    options->setAccessTime != 0 ? &header->atime : nullptr);
+  outFile->setTimes(options->setModTime ? &header->mtime : nullptr, options->setCreateTime ? &header->ctime : nullptr,
+                    options->setAccessTime ? &header->atime : nullptr);
   outFile->close();
   outFile->setAttributes(header->attributes);
   session->lastFileExtracted = true;
 }
 
-// Steps after the entry is known: decide, create the output, move the data, check it and
-// finish the output.
-static bool extractEntry(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
-                         const EntryState* entry) {
-  FileHeader* const header = &reader->fileHeader;
-  const bool solidArchive = reader->solid;
-  bool solidSkip = false;
-  if (!entry->selected) {
-    if (!solidArchive) return finishBlock(session, reader, false, false, false);
-    solidSkip = true;
+// Decodes a file entry of any fate but skip, checks it and finishes its output. A damaged
+// output stays open here and is deleted with its DiskFile unless broken files are kept.
+static bool produceFile(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
+                        const Entry* entry) {
+  if (entry->fate != FATE_DISCARD) ++session->filesDone;
+  entry->outFile->deleteAllowed = !options->keepBroken;
+  if (!decodeEntry(session, reader, entry)) {
+    session->cancelled = true;
+    if (entry->fate == FATE_EXTRACT) {
+      entry->outFile->deleteAllowed = true;
+      entry->outFile->closeAndDelete();
+    }
+    return false;
   }
-  if (!reportFileStart(entry->localName, solidSkip)) return false;
+  if (reader->isOpen()) reader->seekToNextBlock();
+  if (entry->fate == FATE_DISCARD) return true;
+  // The check uses the header in the reader now: that of the file's last part.
+  const FileHeader* const last = &reader->fileHeader;
+  const bool good = crcMatches(session->stream.unpackedCrc, last->fileCrc);
+  if (!good) reportCrcFailure(session, last, entry->localName);
+  if (entry->fate == FATE_EXTRACT && (good || options->keepBroken)) finishOutput(session, options, last, entry->outFile);
+  return true;
+}
+
+// Whether the archive goes on after an entry.
+static bool archiveGoesOn(const ExtractSession* session, ArchiveReader* reader) {
+  return !session->cancelled && !session->stream.volumes.changeFailed && reader->isOpen();
+}
+
+// The steps once the entry's name and selection are known: the start line, the password,
+// the fate, and the work of that fate.
+static bool extractEntry(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, Entry* entry) {
+  FileHeader* const header = entry->header;
+  if (!entry->selected && !reader->solid) {
+    reader->seekToNextBlock();
+    return true;
+  }
+  if (!reportFileStart(entry->localName, !entry->selected)) {
+    session->cancelled = true;
+    return false;
+  }
   if ((header->block.flags & FILE_ENCRYPTED) != 0 && session->password[0] == 0 &&
       !askFilePassword(session, entry->localName)) {
     return false;
   }
-  const bool namesFit = buildOutputNames(session, options, entry);
-  bool extract = !solidSkip && (header->block.flags & FILE_FROM_PREVIOUS) == 0;
-  if (extract && !passesUpdateRules(session, options, header)) extract = false;
-  if (header->unpVer != UNPACK_VERSION_29 && header->unpVer != UNPACK_VERSION_36 && header->method != METHOD_STORE) {
+  entry->namesFit = buildOutputNames(session, options, entry);
+  const bool continued = (header->block.flags & FILE_FROM_PREVIOUS) != 0;
+  bool producible = entry->selected && !continued;
+  if (!isDecodable(header)) {
     reportError(session->archiveName, loadText(MSG_UNKNOWN_METHOD), entry->localName);
     setCode(EXIT_WARNING);
-    extract = false;
+    producible = false;
   }
-  if (isDirectoryEntry(header)) return extractFolder(session, options, reader, extract && namesFit);
-  const bool writesOutput = (options->command == 'X' || options->command == 'E') && !options->testOnly;
-  bool noWrite = options->testOnly;
-  DiskFile outFile;
-  if (extract && writesOutput) {
-    if (!namesFit) {
-      reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), entry->localName);
-      setCode(EXIT_CREATE_ERROR);
-      extract = false;
-    } else {
-      extract = createOutput(session, options, header, &outFile);
+  // Folders are not counted as found: a name that matches a folder exactly also selects
+  // the files inside it, so finding the folder must not end the archive.
+  if (isDirectoryEntry(header)) {
+    if (!producible || !entry->namesFit) {
+      reader->seekToNextBlock();
+      return true;
     }
+    return handleFolder(session, options, reader, entry);
   }
-  if (!extract && solidArchive) {
-    solidSkip = true;
-    noWrite = true;
-    extract = true;
+  if (entry->selected) ++session->matchedCount;
+  entry->fate = producible ? decideFileFate(session, options, reader, entry) : notProduced(reader);
+  if (session->cancelled) return false;
+  // A file that starts in an earlier volume cannot be decoded from the middle of its data.
+  if (entry->fate == FATE_SKIP || continued) {
+    if (reader->isOpen()) reader->seekToNextBlock();
+  } else if (!produceFile(session, options, reader, entry)) {
+    return false;
   }
-  if (!extract) return finishBlock(session, reader, entry->selected, false, false);
-  if (!solidSkip) {
-    if (!noWrite && options->command != 'P' && outFile.isDevice()) reportWriteError(session->outputName);
-    ++session->filesDone;
-  }
-  const bool writing = !noWrite && outFile.isOpen();
-  setUpStream(session, reader, header, writing ? &outFile : nullptr, !writing, solidSkip);
-  if (writing && shouldPreallocate(reader, header)) outFile.setLength(header->unpSize);
-  outFile.deleteAllowed = !options->keepBroken;
-  if ((header->block.flags & FILE_FROM_PREVIOUS) == 0) {
-    unpackData(&session->stream, header, session->decoder, (header->block.flags & FILE_SOLID) != 0);
-  }
-  if (reader->isOpen()) reader->seekToNextBlock();
-  const FileHeader* const last = &reader->fileHeader;
-  const bool good = solidSkip || crcMatches(session->stream.unpackedCrc, last->fileCrc);
-  if (!good) reportCrcFailure(session, last, entry->localName);
-  if (writing && (good || options->keepBroken)) finishOutput(session, options, last, &outFile);
-  return finishBlock(session, reader, entry->selected, true, solidSkip);
+  return archiveGoesOn(session, reader);
+}
+
+// Entries of versioned names ("name;n") are old versions of a file: they are extracted only
+// when named exactly.
+static bool isOldVersion(const Entry* entry) {
+  return (entry->header->block.flags & FILE_VERSIONED) != 0 && !entry->exactMatch;
+}
+
+static bool isVolumeLabel(const FileHeader* header) {
+  return hasWindowsAttributes(header->hostOs) && (header->attributes & DOS_ATTRIBUTE_VOLUME_LABEL) != 0;
 }
 
 static bool processFileBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader) {
   FileHeader* const header = &reader->fileHeader;
   session->lastFileExtracted = false;
   if (session->avSeen) return false;
-  if (options->scanAll == 0 && options->masks.count <= uint32_t(session->matchedCount) && session->onlyExactMatches) {
+  // Every named file has been found: the rest of the archive need not be read.
+  if (!options->scanAll && options->masks.count <= uint32_t(session->matchedCount) && session->onlyExactMatches) {
     return false;
   }
-  EntryState entry;
+  Entry entry;
+  entry.header = header;
   oemToAnsi(header->name, header->name, NAME_CAPACITY);
   copyUpTo(entry.localName, header->name, NAME_CAPACITY);
-  selectEntry(session, options, entry.localName, &entry);
-  applyWideName(header, &entry);
+  selectEntry(session, options, &entry);
+  applyWideName(&entry);
   safePath(entry.localName, entry.localName);
-  if (header->hostOs <= LAST_DOS_ATTRIBUTE_HOST && (header->attributes & DOS_ATTRIBUTE_VOLUME_LABEL) != 0) {
+  if (isVolumeLabel(header)) {
     reader->seekToNextBlock();
     return true;
   }
-  applyVersionRule(options, header, &entry);
-  if (header->hostOs >= HOST_UNIX) {
-    header->attributes = isDirectoryEntry(header) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
-  }
-  session->stream.continuesInNextVolume = (header->block.flags & FILE_TO_NEXT) != 0;
-  session->stream.volumeChangeFailed = false;
+  if (isOldVersion(&entry)) entry.selected = false;
+  entry.fate = FATE_SKIP;
+  DiskFile outFile;
+  entry.outFile = &outFile;
+  session->stream.volumes.continuesInNextVolume = (header->block.flags & FILE_TO_NEXT) != 0;
+  session->stream.volumes.changeFailed = false;
   reader->seek(reader->dataStart(), SEEK_FROM_START);
   return extractEntry(session, options, reader, &entry);
 }

@@ -3,9 +3,11 @@
 // front end and recording every problem in the error state.
 #pragma once
 
+#include "base/message_pump.h"
 #include "base/types.h"
 #include "extract/extract_options.h"
 #include "extract/packed_stream.h"
+#include "extract/service_data.h"
 
 class ArchiveReader;
 struct LzDecoder;
@@ -13,9 +15,12 @@ struct LzDecoder;
 struct ExtractSession {
   PackedStream stream;  // the data pump used for every file of the run
   LzDecoder* decoder;  // one decoder for the run, so solid files continue its state
+  ServiceUnpacker services;  // the data of service blocks
+  MessagePump pump;  // keeps the window alive during the run; starts quiet with it
   int32_t filesDone;  // folders handled and files extracted or tested
   int32_t matchedCount;  // selected file blocks in the current archive
   bool onlyExactMatches;  // every selection in this archive named the entry exactly
+  bool cancelled;  // the user cancelled: the run ends, with exit code 255
   char archiveName[NAME_CAPACITY];
   WideChar archiveWideName[NAME_CAPACITY];
   char password[PASSWORD_CAPACITY];  // for file data; wiped when the session ends
@@ -28,9 +33,10 @@ struct ExtractSession {
 
 // Prepares the stream and the decoder; the password starts empty.
 void createSession(ExtractSession* session);
-// Processes every archive of options->archives in order; records the no-files warning.
+// Processes every archive of options->archives in order; records the no-files warning, or
+// exit code 255 when the user cancelled (the half-written output is deleted by then).
 void run(ExtractSession* session, ExtractOptions* options);
-// Frees the decoder and wipes the password.
+// Frees the decoders and wipes the password and the keys.
 void destroySession(ExtractSession* session);
 
 // One archive and its volumes.

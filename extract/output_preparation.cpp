@@ -7,10 +7,10 @@
 #include "base/messages.h"
 #include "base/path_names.h"
 #include "base/strings.h"
-#include "extract/disk_file.h"
-#include "extract/error_state.h"
+#include "files/disk_file.h"
+#include "files/error_state.h"
 #include "extract/extract_options.h"
-#include "extract/file_services.h"
+#include "files/file_services.h"
 #include "os/os.h"
 
 // Temporary names for the short-name check are tried in steps of this size below the
@@ -84,7 +84,7 @@ static bool makeUniqueName(char* name) {
   return false;
 }
 
-// The answer 'R': a new name with a path replaces the whole output name, a bare name only
+// The rename answer: a new name with a path replaces the whole output name, a bare name only
 // its name part.
 static void applyRename(OutputRequest* request, const char* newName) {
   const bool hasPath = strFindAny(newName, "\\/:") != nullptr;
@@ -101,7 +101,7 @@ static void applyRename(OutputRequest* request, const char* newName) {
 // Decides about an existing output; false when it must be kept (request->skipped) or the
 // decision failed.
 static bool resolveExisting(const ExtractOptions* options, OutputRequest* request) {
-  int mode = options->overwriteMode;
+  OverwriteMode mode = options->overwriteMode;
   bool shortNameChecked = false;
   while (outputExists(request)) {
     if (!shortNameChecked) {
@@ -123,10 +123,12 @@ static bool resolveExisting(const ExtractOptions* options, OutputRequest* reques
     char newName[NAME_CAPACITY];
     newName[0] = 0;
     switch (askReplace(request->name, request->size, request->modified, newName)) {
-      case 'Y': return true;
-      case 'R': applyRename(request, newName); break;
-      case 'C': stop(EXIT_USER_BREAK); return false;
-      default:
+      case REPLACE_YES: return true;
+      case REPLACE_RENAME: applyRename(request, newName); break;
+      case REPLACE_CANCEL:
+        request->cancelled = true;
+        return false;
+      case REPLACE_NO:
         request->skipped = true;
         return false;
     }
@@ -136,6 +138,7 @@ static bool resolveExisting(const ExtractOptions* options, OutputRequest* reques
 
 bool prepareOutput(const ExtractOptions* options, DiskFile* file, OutputRequest* request) {
   request->skipped = false;
+  request->cancelled = false;
   if (!resolveExisting(options, request)) return false;
   if (file != nullptr && file->create(request->name, request->wideName)) return true;
   clearAttributes(request->name, request->wideName);
@@ -145,14 +148,17 @@ bool prepareOutput(const ExtractOptions* options, DiskFile* file, OutputRequest*
 }
 
 bool createFolderEntry(const ExtractOptions* options, char* name, WideChar* wideName, uint32_t attributes,
-                       const TimeRecord* mtime, const TimeRecord* ctime, const TimeRecord* atime) {
+                       const TimeRecord* mtime, const TimeRecord* ctime, const TimeRecord* atime, bool* cancelled) {
+  *cancelled = false;
   bool created = createDirectory(name, wideName, attributes) == 0;
   bool existsAsFolder = false;
   if (!created) {
     existsAsFolder = fileExists(name, wideName);
     if (existsAsFolder && !isDirectoryAttributes(getAttributes(name, wideName))) {
-      OutputRequest request = {name, wideName, mtime, 0, false};
+      OutputRequest request = {name, wideName, mtime, 0, false, false};
       prepareOutput(options, nullptr, &request);
+      *cancelled = request.cancelled;
+      if (*cancelled) return false;
       existsAsFolder = false;
     }
     createFolderPath(name, wideName, true);
@@ -164,7 +170,7 @@ bool createFolderEntry(const ExtractOptions* options, char* name, WideChar* wide
     return false;
   }
   if (!created) setAttributes(name, wideName, attributes);
-  setFileTimeByName(name, options->setModTime != 0 ? mtime : nullptr, options->setCreateTime != 0 ? ctime : nullptr,
-                    options->setAccessTime != 0 ? atime : nullptr);
+  setFileTimeByName(name, options->setModTime ? mtime : nullptr, options->setCreateTime ? ctime : nullptr,
+                    options->setAccessTime ? atime : nullptr);
   return true;
 }

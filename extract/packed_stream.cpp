@@ -3,160 +3,146 @@
 #include "extract/packed_stream.h"
 
 #include "archive/archive_reader.h"
-#include "archive/volume_switch.h"
 #include "base/crc32.h"
 #include "base/front_end.h"
+#include "base/memory.h"
 #include "base/strings.h"
 #include "crypt/key_derivation.h"
-#include "extract/disk_file.h"
-#include "extract/error_state.h"
-#include "os/os.h"
+#include "extract/volume_switch.h"
+#include "files/disk_file.h"
 
 // Stored data moves in chunks of this size.
 const int32_t STORED_CHUNK = 65536;
-// The message pump stays quiet for this long after the first stream call, so short
-// extractions never process window messages in the middle of the data.
-const uint32_t PUMP_QUIET_MS = 100;
-
-// Cipher block size: encrypted data is read and decrypted in whole blocks.
-const int32_t CIPHER_BLOCK = 16;
 // The first unpack version whose encrypted data is keyed from the password.
 const uint32_t FIRST_KEYED_VERSION = 29;
 
-void PackedStream::init() {
+static_assert(PACKED_READ_UNIT % AES_BLOCK_SIZE == 0, "decoder reads keep to whole cipher blocks");
+static_assert(STORED_CHUNK % AES_BLOCK_SIZE == 0, "stored reads keep to whole cipher blocks");
+
+StreamOutput outputToFile(DiskFile* file) { return StreamOutput{TARGET_FILE, file, nullptr, 0, true}; }
+
+StreamOutput outputToMemory(uint8_t* block, uint32_t capacity) {
+  return StreamOutput{TARGET_MEMORY, nullptr, block, capacity, true};
+}
+
+StreamOutput outputNowhere(bool keepCrc) { return StreamOutput{TARGET_NOWHERE, nullptr, nullptr, 0, keepCrc}; }
+
+void PackedStream::init(MessagePump* runPump) {
+  memFill(this, 0, sizeof(*this));
   aesInit(&cipher);
-  reset();
-}
-
-void PackedStream::setDecryption(uint32_t version, const char* password, const uint8_t* salt, bool newScheme) {
-  const bool hasPassword = password != nullptr && password[0] != 0;
-  decryptVersion = hasPassword ? version : 0;
-  setCipherKey(&cipher, password, salt, newScheme, version < FIRST_KEYED_VERSION);
-}
-
-void PackedStream::reset() {
-  toMemory = false;
-  memoryLeft = 0;
-  memoryCursor = nullptr;
-  packedLeft = 0;
+  pump = runPump;
   showProgress = true;
-  noWrite = false;
-  noCrc = false;
-  archive = nullptr;
-  outFile = nullptr;
-  crcHeader = nullptr;
-  commandLetter = 0;
-  continuesInNextVolume = false;
-  volumeChangeFailed = false;
-  volumeSize = 0;
+  output = outputNowhere(false);
+}
+
+void PackedStream::destroy() { aesWipe(&cipher); }
+
+void PackedStream::beginEntry(ArchiveReader* reader, const FileHeader* entry, const StreamOutput& entryOutput) {
+  archive = reader;
+  header = entry;
+  output = entryOutput;
+  volumes.continuesInNextVolume = (entry->block.flags & FILE_TO_NEXT) != 0;
+  volumes.changeFailed = false;
+  volumes.packedCrc = CRC32_START;
+  packedLeft = entry->packSize;
   packedRead = 0;
   unpackedWritten = 0;
   unpackedCrc = CRC32_START;
-  packedCrc = CRC32_START;
   decryptVersion = 0;
 }
 
-void PackedStream::setFiles(ArchiveReader* archiveReader, DiskFile* output) {
-  if (archiveReader != nullptr) archive = archiveReader;
-  if (output != nullptr) outFile = output;
-}
-
-void PackedStream::setMemoryTarget(uint8_t* block, uint32_t capacity) {
-  toMemory = true;
-  memoryCursor = block;
-  memoryLeft = capacity;
-}
-
-const FileHeader* PackedStream::currentHeader() const {
-  return crcHeader != nullptr ? crcHeader : &archive->fileHeader;
+bool PackedStream::setDecryption(const char* password) {
+  const uint32_t version = header->unpVer;
+  const bool hasPassword = password != nullptr && password[0] != 0;
+  decryptVersion = hasPassword ? version : 0;
+  const bool hasSalt = (header->block.flags & FILE_SALT) != 0;
+  setCipherKey(&cipher, password, hasSalt ? header->salt : nullptr, version >= NEWER_CRYPT_VERSION,
+               version < FIRST_KEYED_VERSION);
+  return decryptVersion != 0;
 }
 
 int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
+  if (cancelled || !pumpIfDue(pump)) {
+    cancelled = true;
+    return PACKED_READ_CANCELLED;
+  }
   uint8_t* cursor = buffer;
   int32_t want = count;
   int32_t got = 0;
   int32_t last = 0;
   while (want > 0) {
     const int32_t chunk = packedLeft < want ? int32_t(packedLeft) : want;
-    if (archive == nullptr || !archive->isOpen()) return -1;
+    if (archive == nullptr || !archive->isOpen()) return PACKED_READ_ERROR;
     last = archive->read(cursor, chunk);
     if (last == -1) break;
-    if ((currentHeader()->block.flags & FILE_TO_NEXT) != 0) packedCrc = crcUpdate(packedCrc, cursor, uint32_t(last));
+    if (volumes.continuesInNextVolume) volumes.packedCrc = crcUpdate(volumes.packedCrc, cursor, uint32_t(last));
     packedRead += last;
     got += last;
     cursor += last;
     want -= last;
     packedLeft -= last;
-    if (packedLeft == 0 && continuesInNextVolume) {
-      if (!switchToNextVolume(archive, this, commandLetter)) {
-        volumeChangeFailed = true;
-        return -1;
+    if (packedLeft == 0 && volumes.continuesInNextVolume) {
+      if (!switchToNextVolume(archive, this, testing)) {
+        volumes.changeFailed = true;
+        return PACKED_READ_ERROR;
       }
       if (want > 0) continue;
     }
     break;
   }
   if (last != -1 && decryptVersion != 0) {
-    decryptInPlace(&cipher, buffer, (got + CIPHER_BLOCK - 1) & ~(CIPHER_BLOCK - 1));
+    decryptInPlace(&cipher, buffer, (got + AES_BLOCK_SIZE - 1) & ~(AES_BLOCK_SIZE - 1));
   }
   if (showProgress && archive != nullptr) {
-    reportProgress(volumeSize, archive->curBlockPos + packedRead, currentHeader()->unpSize, unpackedWritten);
+    reportProgress(volumeSize, archive->curBlockPos + packedRead, header->unpSize, unpackedWritten);
   }
-  pumpIfDue();
-  return last == -1 ? -1 : got;
+  return last == -1 ? PACKED_READ_ERROR : got;
 }
 
-void PackedStream::writeUnpacked(const uint8_t* data, int32_t count) {
-  if (toMemory) {
-    if (uint32_t(count) <= memoryLeft) {
-      memCopy(memoryCursor, data, size_t(count));
-      memoryCursor += count;
-      memoryLeft -= uint32_t(count);
-    }
-  } else if (!noWrite) {
-    outFile->write(data, count);
+static void deliver(StreamOutput* output, const uint8_t* data, int32_t count) {
+  switch (output->target) {
+    case TARGET_FILE: output->file->write(data, count); break;
+    case TARGET_MEMORY:
+      if (uint32_t(count) > output->memoryLeft) break;
+      memCopy(output->memory, data, size_t(count));
+      output->memory += count;
+      output->memoryLeft -= uint32_t(count);
+      break;
+    case TARGET_NOWHERE: break;
   }
+}
+
+bool PackedStream::writeUnpacked(const uint8_t* data, int32_t count) {
+  if (cancelled || !pumpIfDue(pump)) {
+    cancelled = true;
+    return false;
+  }
+  deliver(&output, data, count);
   unpackedWritten += count;
-  if (!noCrc) unpackedCrc = crcUpdate(unpackedCrc, data, uint32_t(count));
-  pumpIfDue();
+  if (output.keepCrc) unpackedCrc = crcUpdate(unpackedCrc, data, uint32_t(count));
+  return true;
 }
 
 void copyStored(PackedStream* stream, int64_t unpackedSize) {
-  ByteBuffer buffer;
-  byteBufferInit(&buffer);
-  byteBufferAllocate(&buffer, STORED_CHUNK);
+  GrowArray<uint8_t> buffer;
+  arrayInit(&buffer);
+  arrayGrow(&buffer, STORED_CHUNK);
   for (;;) {
     const int32_t read = stream->readPacked(buffer.data, STORED_CHUNK);
     if (read <= 0) break;
     const int32_t kept = unpackedSize >= 0 && unpackedSize < read ? int32_t(unpackedSize) : read;
-    stream->writeUnpacked(buffer.data, kept);
+    if (!stream->writeUnpacked(buffer.data, kept)) break;
     if (unpackedSize >= 0) unpackedSize -= kept;
   }
-  byteBufferClear(&buffer);
-}
-
-void pumpIfDue() {
-  static bool started = false;
-  static uint32_t firstTick = 0;
-  const uint32_t now = osTickCount();
-  if (!started) {
-    started = true;
-    firstTick = now;
-  }
-  if (now - firstTick <= PUMP_QUIET_MS) return;
-  if (cancelState() != 0) {
-    setCode(EXIT_USER_BREAK);
-    stop(EXIT_USER_BREAK);
-  }
-  pumpOneMessage();
+  arrayClear(&buffer);
 }
 
 static int32_t readThroughStream(void* stream, uint8_t* buffer, int32_t count) {
   return static_cast<PackedStream*>(stream)->readPacked(buffer, count);
 }
 
-static void writeThroughStream(void* stream, const uint8_t* data, int32_t count) {
-  static_cast<PackedStream*>(stream)->writeUnpacked(data, count);
+static bool writeThroughStream(void* stream, const uint8_t* data, int32_t count) {
+  return static_cast<PackedStream*>(stream)->writeUnpacked(data, count);
 }
 
 PackedIo packedIoOf(PackedStream* stream) {

@@ -1,70 +1,88 @@
 // PackedStream: the pump between the archive, the decryptor, the decoder and the output.
-// Every packed byte of a file is fetched through readPacked (which follows the data into
+// Every packed byte of an entry is fetched through readPacked (which follows the data into
 // the next volume and decrypts it) and every decoded byte leaves through writeUnpacked (to
 // a file, a memory block or nowhere) while the running CRCs, progress and the message pump
-// are kept up.
+// are kept up. A cancel request seen by the pump makes both refuse from then on, so the
+// decoder ends and the extraction loop can remove the half-written output.
 #pragma once
 
+#include "base/message_pump.h"
 #include "base/types.h"
 #include "crypt/aes_decryptor.h"
-#include "extract/byte_buffer.h"
 #include "unpack/packed_io.h"
 
 class ArchiveReader;
 class DiskFile;
 struct FileHeader;
 
-struct PackedStream {
-  bool toMemory;  // output goes to a memory block instead of outFile
+// Where the decoded bytes of an entry go.
+enum StreamTarget : uint8_t {
+  TARGET_FILE,
+  TARGET_MEMORY,  // a block of known size; a chunk that does not fit is dropped whole
+  TARGET_NOWHERE,  // a test, or a file decoded only to keep a solid run's decoder state
+};
+
+// The output routing of one entry, set as a whole when the entry starts.
+struct StreamOutput {
+  StreamTarget target;
+  DiskFile* file;  // TARGET_FILE
+  uint8_t* memory;  // TARGET_MEMORY: where the next byte goes
   uint32_t memoryLeft;
-  uint8_t* memoryCursor;
-  int64_t packedLeft;  // packed bytes of the current file still unread in this volume
-  bool showProgress;
-  bool noWrite;  // decode without writing (test mode, or keeping a solid decoder's state)
-  bool noCrc;  // do not update unpackedCrc either
+  bool keepCrc;  // false: the bytes are not checked (a solid run's state only)
+};
+
+StreamOutput outputToFile(DiskFile* file);
+StreamOutput outputToMemory(uint8_t* block, uint32_t capacity);
+StreamOutput outputNowhere(bool keepCrc);
+
+// How the current entry's data continues beyond this volume.
+struct StreamVolumes {
+  bool continuesInNextVolume;  // the entry's data goes on in the next volume
+  bool changeFailed;  // the next volume could not be opened: the archive ends
+  uint32_t packedCrc;  // running CRC-32 of the packed bytes of a continued entry
+};
+
+struct PackedStream {
   ArchiveReader* archive;
-  DiskFile* outFile;
-  FileHeader* crcHeader;  // decides whether packedCrc is kept; null: the archive's file header
-  char commandLetter;
-  bool continuesInNextVolume;
-  bool volumeChangeFailed;
-  int64_t volumeSize;  // the progress total
+  const FileHeader* header;  // the entry whose data is read
+  StreamOutput output;
+  StreamVolumes volumes;
+  int64_t packedLeft;  // packed bytes of the entry still unread in this volume
   int64_t packedRead;
   int64_t unpackedWritten;
   uint32_t unpackedCrc;  // running CRC-32, never inverted
-  uint32_t packedCrc;
+  int64_t volumeSize;  // the progress total
+  bool showProgress;
+  bool testing;  // the run tests: volume changes are reported as such
+  bool cancelled;  // the user cancelled; reads and writes refuse from now on
   uint32_t decryptVersion;  // non-zero: read data is decrypted
   AesDecryptor cipher;
+  MessagePump* pump;  // the run's pump
 
-  // Once per owner: prepares the cipher and resets.
-  void init();
-  // Every field back to its default (CRCs 0xFFFFFFFF, showProgress on).
-  void reset();
-  // Stores each non-null pointer; null keeps the previous value.
-  void setFiles(ArchiveReader* archiveReader, DiskFile* output);
-  // Output goes to `capacity` bytes at `block`; a chunk that does not fit is dropped whole.
-  void setMemoryTarget(uint8_t* block, uint32_t capacity);
-  // Packed bytes (up to count) into buffer: the count delivered, 0 at the end of the file's
-  // data, -1 on a read error, a closed archive or a failed volume switch. Callers ask for
-  // multiples of 16 bytes when the data may be encrypted; the buffer needs room for the
-  // last read rounded up to 16.
+  // Once per owner: prepares the cipher; nothing is attached.
+  void init(MessagePump* runPump);
+  // Wipes the key material.
+  void destroy();
+  // Starts the data of an entry whose packed bytes start at the reader's position: counters
+  // and CRCs begin, decryption is off, the output is as given.
+  void beginEntry(ArchiveReader* reader, const FileHeader* entry, const StreamOutput& entryOutput);
+  // Decrypts the entry with the key of password and its salt. False when the entry cannot
+  // be decrypted (no password, or no key for its version); decryption is then off.
+  bool setDecryption(const char* password);
+  // Packed bytes (up to count) into buffer: the count delivered, 0 at the end of the
+  // entry's data, PACKED_READ_ERROR on a read error, a closed archive or a failed volume
+  // switch, PACKED_READ_CANCELLED once the user has cancelled. Callers ask for multiples of
+  // the cipher block when the data may be encrypted; the buffer needs room for the last
+  // read rounded up to a whole block.
   int32_t readPacked(uint8_t* buffer, int32_t count);
-  // Decrypts what follows with the key of (password, salt or null, newScheme); an empty
-  // password turns decryption off. Versions before 29 get no key.
-  void setDecryption(uint32_t version, const char* password, const uint8_t* salt, bool newScheme);
-  // Delivers count decoded bytes to the output and the CRC.
-  void writeUnpacked(const uint8_t* data, int32_t count);
-  // The header of the data being read: crcHeader, else the archive's file header.
-  const FileHeader* currentHeader() const;
+  // Delivers count decoded bytes to the output and the CRC; false once the user has
+  // cancelled (the bytes are then dropped).
+  bool writeUnpacked(const uint8_t* data, int32_t count);
 };
 
-// Copies a stored file: everything read is written up to unpackedSize (negative: unknown,
+// Copies a stored entry: everything read is written up to unpackedSize (negative: unknown,
 // everything), the surplus is read but not written.
 void copyStored(PackedStream* stream, int64_t unpackedSize);
-
-// The throttled message pump: nothing within 100 ms of the first call; after that each call
-// ends the run when the user has cancelled and processes one window message.
-void pumpIfDue();
 
 // The decoder's view of a stream.
 PackedIo packedIoOf(PackedStream* stream);

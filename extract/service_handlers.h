@@ -1,12 +1,14 @@
-// Handlers for the service blocks that follow an extracted file: its security descriptor
-// ("ACL") and its alternate data streams ("STM").
+// The service blocks that follow an extracted file: its security descriptor ("ACL") and its
+// alternate data streams ("STM").
 #pragma once
 
 #include "base/types.h"
 
 class ArchiveReader;
+struct ExtractOptions;
+struct ServiceUnpacker;
 
-// Applies the descriptor of the reader's current "ACL" block to the output.
-void applySecurity(ArchiveReader* reader, const char* outputName, const WideChar* outputWideName);
-// Writes the reader's current "STM" block as a stream of the output.
-void writeStream(ArchiveReader* reader, const char* outputName, const WideChar* outputWideName);
+// Hands the reader's current service block, which follows an extracted file, to its
+// handler; outputWideName may be null.
+void applyServiceBlock(const ExtractOptions* options, ServiceUnpacker* unpacker, ArchiveReader* reader,
+                       const char* outputName, const WideChar* outputWideName);

@@ -6,13 +6,6 @@
 #include "extract/packed_stream.h"
 #include "unpack/lz_decoder.h"
 
-bool setStreamDecryption(PackedStream* stream, const FileHeader* header, const char* password) {
-  const bool hasSalt = (header->block.flags & FILE_SALT) != 0;
-  stream->setDecryption(header->unpVer, password, hasSalt ? header->salt : nullptr,
-                        header->unpVer >= NEWER_CRYPT_VERSION);
-  return stream->decryptVersion != 0;
-}
-
 LzDecoder* createDecoder(PackedStream* stream) {
   LzDecoder* const decoder = static_cast<LzDecoder*>(memAlloc(sizeof(LzDecoder)));
   if (decoder == nullptr) reportOutOfMemory();
@@ -31,8 +24,6 @@ void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder* decod
     copyStored(stream, header->unpSize);
     return;
   }
-  LzDecoder* const used = decoder != nullptr ? decoder : createDecoder(stream);
-  used->destSize = header->unpSize;
-  used->decode(header->unpVer, solid);
-  if (used != decoder) destroyDecoder(used);
+  decoder->destSize = header->unpSize;
+  decoder->decode(header->unpVer, solid);
 }

@@ -11,7 +11,7 @@
 #include "base/char_sets.h"
 #include "base/crc32.h"
 #include "crypt/crypt_common.h"
-#include "extract/time_conversion.h"
+#include "files/time_conversion.h"
 #include "pack/aes_encryptor.h"
 #include "pack/lz_encoder.h"
 

@@ -144,6 +144,7 @@ bool refill(LzDecoder* d) {
   int32_t request = (LZ_IN_BUFFER_SIZE - d->inFilled) & ~(CIPHER_BLOCK - 1);
   while (request > 0) {
     const int32_t got = d->io.readPacked(d->io.stream, d->inBuf + d->inFilled, request);
+    LZ_REQUIRE(d, got != PACKED_READ_CANCELLED, LZ_REJECT_CANCELLED);
     LZ_REQUIRE(d, got >= 0 && got <= request, LZ_REJECT_READ_ERROR);
     if (got == 0) break;
     d->inFilled += got;
@@ -268,7 +269,7 @@ bool makeRoom(LzDecoder* d, uint32_t length) {
   const uint32_t room = freeBytes(d);
   if (room == 0 || length < room) return true;
   flushWindow(d);
-  return d->written <= d->destSize;
+  return d->written <= d->destSize && d->reject == LZ_REJECT_NONE;
 }
 
 void putByte(LzDecoder* d, uint32_t byte) {
@@ -519,7 +520,7 @@ bool runLoop(LzDecoder* d) {
     if (d->inPos > d->inBorder && !refill(d)) return true;
     if (freeBytes(d) < FLUSH_ROOM && d->windowPos != d->flushedPos) {
       flushWindow(d);
-      if (d->written > d->destSize) return false;
+      if (d->written > d->destSize || d->reject == LZ_REJECT_CANCELLED) return false;
     }
     const LoopStep step = d->blockType == LZ_BLOCK_PPM ? decodePpmStep(d) : decodeLzStep(d);
     if (step == STEP_LEAVE) return true;
@@ -607,7 +608,7 @@ void LzDecoder::writeClipped(const uint8_t* data, uint32_t count) {
   if (count == 0 || written >= destSize) return;
   const int64_t room = destSize - written;
   const int32_t part = room < int64_t(count) ? int32_t(room) : int32_t(count);
-  io.writeUnpacked(io.stream, data, part);
+  if (!io.writeUnpacked(io.stream, data, part)) reject = LZ_REJECT_CANCELLED;
   written += count;
 }
 

@@ -44,7 +44,8 @@ enum LzBlockType : uint8_t { LZ_BLOCK_LZ, LZ_BLOCK_PPM };
 enum LzReject : uint8_t {
   LZ_REJECT_NONE,
   LZ_REJECT_VERSION,            // unpack version other than 29 or 36: nothing decoded
-  LZ_REJECT_READ_ERROR,         // the stream reported -1
+  LZ_REJECT_READ_ERROR,         // the stream reported a read error
+  LZ_REJECT_CANCELLED,          // the stream refused to go on: the user cancelled
   LZ_REJECT_INPUT_OVERRUN,      // the read position ran past the packed data
   LZ_REJECT_TABLE_TRUNCATED,    // a table set ran past the packed data
   LZ_REJECT_RUN_AT_START,       // a table set repeats a length before any was given

@@ -5,13 +5,21 @@
 
 #include "base/types.h"
 
+// Results of readPacked besides a count.
+const int32_t PACKED_READ_ERROR = -1;
+const int32_t PACKED_READ_CANCELLED = -2;  // the user cancelled: decoding ends at once
+
+// The decoders ask for multiples of this many bytes, so that a decryptor between the archive
+// and the decoder stays on its cipher-block boundaries.
+const int32_t PACKED_READ_UNIT = 16;
+
 struct PackedIo {
   // Passed back unchanged as the first argument of both functions.
   void* stream;
   // Fills buffer with up to count packed bytes. Returns the number delivered, 0 at the end
-  // of the packed data, -1 on a read error. The decoders ask for multiples of 16 bytes so
-  // that decryption stays on cipher-block boundaries.
+  // of the packed data, PACKED_READ_ERROR or PACKED_READ_CANCELLED.
   int32_t (*readPacked)(void* stream, uint8_t* buffer, int32_t count);
-  // Takes count decoded bytes; the data is only valid during the call.
-  void (*writeUnpacked)(void* stream, const uint8_t* data, int32_t count);
+  // Takes count decoded bytes; the data is only valid during the call. False when the
+  // output refuses further bytes (the user cancelled): decoding ends at once.
+  bool (*writeUnpacked)(void* stream, const uint8_t* data, int32_t count);
 };

@@ -16,10 +16,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/strings.h"
 #include "os/os.h"
 #include "os/posix/posix_paths.h"
 
@@ -58,8 +58,8 @@ uint32_t errorOf(int code, const char* path) {
     case ENOENT: {
       if (path == nullptr) return OS_ERROR_FILE_NOT_FOUND;
       char parent[DISK_PATH_CAPACITY];
-      copyUpTo(parent, path, DISK_PATH_CAPACITY);
-      char* const slash = strFindLastChar(parent, '/');
+      snprintf(parent, sizeof(parent), "%s", path);
+      char* const slash = strrchr(parent, '/');
       if (slash == nullptr) return OS_ERROR_FILE_NOT_FOUND;
       slash[slash == parent ? 1 : 0] = 0;
       struct stat info;
@@ -390,8 +390,9 @@ bool osFindNames(const char* name, char* longName, char* shortName, int capacity
     setErrnoError(path);
     return false;
   }
-  const char* const slash = strFindLastChar(path, '/');
-  copyUpTo(longName, slash != nullptr ? slash + 1 : path, capacity);
-  copyUpTo(shortName, "", capacity);
+  if (capacity <= 0) return false;
+  const char* const slash = strrchr(path, '/');
+  snprintf(longName, size_t(capacity), "%s", slash != nullptr ? slash + 1 : path);
+  shortName[0] = 0;
   return true;
 }

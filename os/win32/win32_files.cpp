@@ -5,7 +5,6 @@
 // name. UTF-16 units are passed as wchar_t, which is 16 bits wide on Windows.
 #include <windows.h>
 
-#include "base/strings.h"
 #include "os/os.h"
 
 static_assert(sizeof(wchar_t) == sizeof(WideChar), "wide names are passed through as wchar_t");
@@ -183,7 +182,8 @@ bool osFindNames(const char* name, char* longName, char* shortName, int capacity
   const HANDLE search = FindFirstFileA(name, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
-  copyUpTo(longName, found.cFileName, capacity);
-  copyUpTo(shortName, found.cAlternateFileName, capacity);
+  // lstrcpynA copies at most capacity - 1 characters and always terminates.
+  lstrcpynA(longName, found.cFileName, capacity);
+  lstrcpynA(shortName, found.cAlternateFileName, capacity);
   return true;
 }

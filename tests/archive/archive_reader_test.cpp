@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/char_sets.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 

@@ -1,10 +1,10 @@
 // Reading the archive comment from its service block.
-#include "archive/comment_reader.h"
+#include "extract/comment_reader.h"
 
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 
@@ -26,11 +26,11 @@ std::string commentOf(const Bytes& bytes) {
   writeFileBytes(kArchive, bytes);
   ArchiveReader reader;
   if (!reader.openArchive(kArchive, nullptr)) return "<not an archive>";
-  ByteBuffer buffer;
-  byteBufferInit(&buffer);
+  GrowArray<uint8_t> buffer;
+  arrayInit(&buffer);
   std::string text = "<none>";
   if (readComment(&reader, &buffer)) text.assign(reinterpret_cast<const char*>(buffer.data), buffer.size);
-  byteBufferClear(&buffer);
+  arrayClear(&buffer);
   return text;
 }
 

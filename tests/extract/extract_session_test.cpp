@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "extract/error_state.h"
-#include "extract/file_services.h"
+#include "files/error_state.h"
+#include "files/file_services.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/extraction_fixture.h"
 #include "tests/stubs/recording_front_end.h"
@@ -102,15 +102,15 @@ TEST_F(ExtractTest, StoredDataShorterThanItsSizeLeavesNoZeroTail) {
 
 TEST_F(ExtractTest, OverwriteModesDecideAboutExistingFiles) {
   struct Case {
-    int mode;
-    std::vector<char> answers;
+    OverwriteMode mode;
+    std::vector<ReplaceAnswer> answers;
     const char* keptName;
     const char* keptText;
     const char* newName;
   };
   const Case cases[] = {
-      {OVERWRITE_ASK, {'N'}, "report.txt", "old", nullptr},
-      {OVERWRITE_ASK, {'Y'}, "report.txt", "new", nullptr},
+      {OVERWRITE_ASK, {REPLACE_NO}, "report.txt", "old", nullptr},
+      {OVERWRITE_ASK, {REPLACE_YES}, "report.txt", "new", nullptr},
       {OVERWRITE_ALWAYS, {}, "report.txt", "new", nullptr},
       {OVERWRITE_NEVER, {}, "report.txt", "old", nullptr},
       {OVERWRITE_RENAME, {}, "report.txt", "old", "report(1).txt"},
@@ -132,23 +132,25 @@ TEST_F(ExtractTest, OverwriteModesDecideAboutExistingFiles) {
 
 TEST_F(ExtractTest, RenameAnswerWritesUnderTheNewName) {
   writeFileBytes(out("a.txt"), Bytes{'o'});
-  frontEnd().replaceAnswers = {'R'};
+  frontEnd().replaceAnswers = {REPLACE_RENAME};
   frontEnd().renameNames = {"b.txt"};
   EXPECT_EQ(extract(archiveOf({fileBlock(stored("a.txt", "new"))})), 0);
   EXPECT_EQ(contents("a.txt"), "o");
   EXPECT_EQ(contents("b.txt"), "new");
 }
 
-TEST_F(ExtractTest, CancelInTheReplaceQuestionEndsWithUserBreak) {
+TEST_F(ExtractTest, CancelInTheReplaceQuestionEndsTheRunWithUserBreak) {
   writeFileBytes(out("a.txt"), Bytes{'o'});
-  frontEnd().replaceAnswers = {'C'};
-  EXPECT_EXIT(extract(archiveOf({fileBlock(stored("a.txt", "new"))})), ::testing::ExitedWithCode(EXIT_USER_BREAK),
-              "");
+  frontEnd().replaceAnswers = {REPLACE_CANCEL};
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("a.txt", "new")), fileBlock(stored("b.txt", "b"))})),
+            EXIT_USER_BREAK);
+  EXPECT_EQ(contents("a.txt"), "o");
+  EXPECT_FALSE(fs::exists(out("b.txt")));
 }
 
 TEST_F(ExtractTest, AFolderEntryReplacesAFileOfItsNameWhenAllowed) {
   writeFileBytes(out("d"), Bytes{'f'});
-  frontEnd().replaceAnswers = {'Y'};
+  frontEnd().replaceAnswers = {REPLACE_YES};
   EXPECT_EQ(extract(archiveOf({fileBlock(folder("d")), fileBlock(stored("d\\in.txt", "1"))})), 0) << errorLines();
   EXPECT_TRUE(fs::is_directory(out("d")));
   EXPECT_EQ(contents("d/in.txt"), "1");
@@ -213,8 +215,7 @@ TEST_F(ExtractTest, OutputsThatCannotBeCreatedAreReportedWithCodeNine) {
 }
 
 TEST_F(ExtractTest, TestModeChecksWithoutWriting) {
-  options.command = 'T';
-  options.testOnly = true;
+  options.action = ACTION_TEST;
   FileBlock bad = stored("bad.txt", "data");
   bad.crc = crc32Of("x");
   EXPECT_EQ(extract(archiveOf({fileBlock(stored("a.txt", "a")), fileBlock(bad), fileBlock(folder("f"))})),

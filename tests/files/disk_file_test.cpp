@@ -1,14 +1,14 @@
 // DiskFile on real files: positions and guards, what happens to outputs when objects die or
 // the process stops, write retries, fatal failures, reporting, times and wide names.
-#include "extract/disk_file.h"
+#include "files/disk_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "extract/error_state.h"
-#include "extract/time_conversion.h"
+#include "files/error_state.h"
+#include "files/time_conversion.h"
 #include "os/os.h"
 #include "tests/files/files_scratch.h"
 #include "tests/stubs/recording_front_end.h"

@@ -1,6 +1,6 @@
 // Services by name on real folders: folder creation one level and along a path, attributes,
 // deletion and the times of folders and read-only files.
-#include "extract/file_services.h"
+#include "files/file_services.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/char_sets.h"
-#include "extract/time_conversion.h"
+#include "files/time_conversion.h"
 #include "os/os.h"
 #include "tests/files/files_scratch.h"
 

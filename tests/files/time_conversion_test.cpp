@@ -1,6 +1,6 @@
 // TimeRecord conversions: DOS times by their bit layout, file times by round trips through
 // the local time of whatever zone the test runs in, and the comparisons.
-#include "extract/time_conversion.h"
+#include "files/time_conversion.h"
 
 #include <gtest/gtest.h>
 

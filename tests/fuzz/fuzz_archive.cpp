@@ -10,8 +10,8 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
-#include "extract/error_state.h"
+#include "extract/comment_reader.h"
+#include "files/error_state.h"
 #include "extract/extract_session.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -35,10 +35,10 @@ std::set<std::string> entriesBeside(const std::string& folder) {
 }
 
 void listBlocks(ArchiveReader* reader) {
-  ByteBuffer comment;
-  byteBufferInit(&comment);
+  GrowArray<uint8_t> comment;
+  arrayInit(&comment);
   readComment(reader, &comment);
-  byteBufferClear(&comment);
+  arrayClear(&comment);
   for (int i = 0; i < kMaxBlocks && reader->isOpen() && reader->readHeader() > 0; ++i) reader->seekToNextBlock();
 }
 
@@ -47,12 +47,10 @@ void listBlocks(ArchiveReader* reader) {
 const char kPassword[] = "fuzz";
 
 void listAndReadComment(const std::string& archive) {
-  ExtractOptions options;
-  initExtractOptions(&options);
-  snprintf(options.password, sizeof(options.password), "%s", kPassword);
-  ArchiveReader reader(&options);
+  char password[PASSWORD_CAPACITY];
+  snprintf(password, sizeof(password), "%s", kPassword);
+  ArchiveReader reader(password);
   if (reader.openFile(archive.c_str(), nullptr) && reader.checkArchive(true)) listBlocks(&reader);
-  destroyExtractOptions(&options);
 }
 
 void extract(const std::string& archive, const std::string& destination, bool testOnly) {
@@ -62,8 +60,7 @@ void extract(const std::string& archive, const std::string& destination, bool te
   options.archives.add(archive.c_str(), nullptr);
   options.overwriteMode = OVERWRITE_ALWAYS;
   options.neverAsk = true;
-  options.testOnly = testOnly;
-  options.command = testOnly ? 'T' : 'X';
+  options.action = testOnly ? ACTION_TEST : ACTION_EXTRACT;
   snprintf(options.password, sizeof(options.password), "%s", kPassword);
   snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", destination.c_str());
   ExtractSession session;

@@ -54,10 +54,11 @@ int32_t readPacked(void* opaque, uint8_t* buffer, int32_t count) {
   return int32_t(n);
 }
 
-void writeUnpacked(void* opaque, const uint8_t* data, int32_t count) {
+bool writeUnpacked(void* opaque, const uint8_t* data, int32_t count) {
   FuzzStream* const s = static_cast<FuzzStream*>(opaque);
   FUZZ_CHECK(count > 0);
   s->output.insert(s->output.end(), data, data + count);
+  return true;
 }
 
 std::vector<FileCase> parseFiles(FuzzInput* input) {

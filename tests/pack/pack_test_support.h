@@ -148,9 +148,10 @@ struct MemoryIo {
     io->position += n;
     return int32_t(n);
   }
-  static void write(void* opaque, const uint8_t* data, int32_t count) {
+  static bool write(void* opaque, const uint8_t* data, int32_t count) {
     MemoryIo* const io = static_cast<MemoryIo*>(opaque);
     io->output.insert(io->output.end(), data, data + count);
+    return true;
   }
   PackedIo packedIo() {
     PackedIo result;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "extract/error_state.h"
+#include "files/error_state.h"
 #include "extract/extract_session.h"
 #include "pack/aes_encryptor.h"
 #include "tests/stubs/block_builder.h"

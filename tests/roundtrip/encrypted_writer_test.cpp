@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
+#include "extract/comment_reader.h"
 #include "crypt/aes_decryptor.h"
 #include "crypt/key_derivation.h"
-#include "extract/error_state.h"
+#include "files/error_state.h"
 #include "extract/extract_session.h"
 #include "pack/aes_encryptor.h"
 #include "pack/archive_writer.h"
@@ -220,7 +220,7 @@ TEST_F(EncryptedWriterTest, FileDataExtractsWithTheRightPasswordInEveryLayout) {
         EXPECT_EQ(fileText(outputPath(item.name)), item.data) << item.name;
       }
     }
-    ArchiveReader reader(&options);
+    ArchiveReader reader(options.password);
     ASSERT_TRUE(open(&reader, ""));
     expectFileLayout(&reader, layout);
   }
@@ -247,14 +247,14 @@ TEST_F(EncryptedWriterTest, HeaderEncryptedArchivesListAndExtractWithThePassword
     SCOPED_TRACE(layout.label);
     write({layout, true, kPassword, kComment});
     {
-      ArchiveReader reader(&options);
+      ArchiveReader reader(options.password);
       ASSERT_TRUE(open(&reader, kPassword));
       EXPECT_TRUE(reader.encryptedHeaders);
-      ByteBuffer comment;
-      byteBufferInit(&comment);
+      GrowArray<uint8_t> comment;
+      arrayInit(&comment);
       EXPECT_TRUE(readComment(&reader, &comment));
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(comment.data), comment.size), kComment);
-      byteBufferClear(&comment);
+      arrayClear(&comment);
       EXPECT_EQ(reader.mainHeader.cryptVersion, layout.olderScheme ? 0 : 36);
       EXPECT_EQ(reader.mainHeader.block.flags & MAIN_HAS_CRYPT_VERSION,
                 layout.olderScheme ? 0 : MAIN_HAS_CRYPT_VERSION);
@@ -298,13 +298,13 @@ TEST_F(EncryptedWriterTest, NamesAndTheCommentAreOutOfSightOnlyWithEncryptedHead
       EXPECT_EQ(contains(bytes, afterMain, secret), !encryptHeaders) << secret;
     }
     // The comment is read with the password, or without one when only data is encrypted.
-    ArchiveReader reader(&options);
+    ArchiveReader reader(options.password);
     ASSERT_TRUE(open(&reader, encryptHeaders ? kPassword : ""));
-    ByteBuffer comment;
-    byteBufferInit(&comment);
+    GrowArray<uint8_t> comment;
+    arrayInit(&comment);
     ASSERT_TRUE(readComment(&reader, &comment)) << errorLines();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(comment.data), comment.size), kComment);
-    byteBufferClear(&comment);
+    arrayClear(&comment);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "extract/error_state.h"
+#include "files/error_state.h"
 #include "extract/extract_session.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"

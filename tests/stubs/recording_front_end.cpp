@@ -74,8 +74,8 @@ bool reportFileStart(const char* name, bool skipping) {
   return recorder.cancel == 0;
 }
 
-void reportVolume(char kind, const char* volumeName) {
-  if (kind != 'X') return;
+void reportVolume(const char* volumeName, bool testing) {
+  if (testing) return;
   char text[FORMAT_CAPACITY];
   formatText(text, sizeof(text), loadText(MSG_EXTRACTING_FROM), volumeName);
   recorder.lines.push_back({false, text});
@@ -101,8 +101,9 @@ bool askRetryWrite(const char*) {
   return answer;
 }
 
-bool askPassword(int, const char*, char* password, int capacity) {
+bool askPassword(PasswordPurpose purpose, const char*, char* password, int capacity) {
   ++recorder.passwordPrompts;
+  recorder.passwordPurposes.push_back(purpose);
   if (recorder.passwords.empty()) return false;
   const std::string answer = recorder.passwords.front();
   recorder.passwords.erase(recorder.passwords.begin());
@@ -112,12 +113,12 @@ bool askPassword(int, const char*, char* password, int capacity) {
   return true;
 }
 
-char askReplace(const char*, int64_t, const TimeRecord*, char* newName) {
+ReplaceAnswer askReplace(const char*, int64_t, const TimeRecord*, char* newName) {
   ++recorder.replacePrompts;
-  if (recorder.replaceAnswers.empty()) return 'Y';
-  const char answer = recorder.replaceAnswers.front();
+  if (recorder.replaceAnswers.empty()) return REPLACE_YES;
+  const ReplaceAnswer answer = recorder.replaceAnswers.front();
   recorder.replaceAnswers.erase(recorder.replaceAnswers.begin());
-  if (answer == 'R' && !recorder.renameNames.empty()) {
+  if (answer == REPLACE_RENAME && !recorder.renameNames.empty()) {
     strncpy(newName, recorder.renameNames.front().c_str(), NAME_CAPACITY - 1);
     newName[NAME_CAPACITY - 1] = 0;
     recorder.renameNames.erase(recorder.renameNames.begin());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/front_end.h"
+
 struct RecordedLine {
   bool isError;
   std::string text;
@@ -14,13 +16,14 @@ struct RecordingFrontEnd {
   std::vector<RecordedLine> lines;
   int errorCount = 0;
   int cancel = 0;
-  // Scripted answers, taken from the front; when empty: replace 'Y', password none,
+  // Scripted answers, taken from the front; when empty: replace yes, password none,
   // next volume no, retry no.
-  std::vector<char> replaceAnswers;
-  std::vector<std::string> renameNames;  // new names for 'R' answers, in order
+  std::vector<ReplaceAnswer> replaceAnswers;
+  std::vector<std::string> renameNames;  // new names for rename answers, in order
   std::vector<std::string> passwords;
   std::vector<bool> retryAnswers;
   int passwordPrompts = 0;
+  std::vector<PasswordPurpose> passwordPurposes;  // of every password prompt, in order
   int replacePrompts = 0;
   int retryPrompts = 0;
   int fatalStops = 0;

@@ -305,10 +305,11 @@ inline int32_t readFromMemory(void* opaque, uint8_t* buffer, int32_t count) {
   return int32_t(n);
 }
 
-inline void writeToMemory(void* opaque, const uint8_t* data, int32_t count) {
+inline bool writeToMemory(void* opaque, const uint8_t* data, int32_t count) {
   MemoryStream* const s = static_cast<MemoryStream*>(opaque);
   s->output.insert(s->output.end(), data, data + count);
   s->writes.push_back(count);
+  return true;
 }
 
 }  // namespace detail

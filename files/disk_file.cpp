@@ -1,12 +1,12 @@
 // DiskFile over the platform layer's open-file calls, and the table of open files that a
 // fatal stop walks to close them and delete half-written outputs.
-#include "extract/disk_file.h"
+#include "files/disk_file.h"
 
 #include "base/char_sets.h"
 #include "base/strings.h"
-#include "extract/error_state.h"
-#include "extract/file_services.h"
-#include "extract/time_conversion.h"
+#include "files/error_state.h"
+#include "files/file_services.h"
+#include "files/time_conversion.h"
 
 DiskFile* openFiles[OPEN_FILES_CAPACITY];
 int closingAll = 0;

@@ -1,10 +1,10 @@
 // Services on file and folder names, over the platform layer's name calls.
-#include "extract/file_services.h"
+#include "files/file_services.h"
 
 #include "base/char_sets.h"
 #include "base/path_names.h"
 #include "base/strings.h"
-#include "extract/time_conversion.h"
+#include "files/time_conversion.h"
 #include "os/os.h"
 
 bool fileExists(const char* name, const WideChar* wideName) {

@@ -1,18 +1,17 @@
 // Exit-code bookkeeping and the fatal stop.
-#include "extract/error_state.h"
+#include "files/error_state.h"
 
 #include "base/format.h"
 #include "base/front_end.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "extract/disk_file.h"
+#include "files/disk_file.h"
 #include "os/os.h"
 
-ErrorState errorState = {0, true, false};
+ErrorState errorState = {0, false};
 
 void errorStateReset() {
   errorState.code = EXIT_SUCCESS_CODE;
-  errorState.exitOnUserBreak = true;
   errorState.noRetryPrompt = false;
 }
 
@@ -36,42 +35,35 @@ void setCode(int code) {
 }
 
 void stop(int code) {
-  if (code == EXIT_USER_BREAK && !errorState.exitOnUserBreak) return;
   setCode(code);
   closeAllFiles();
   fatalStop();
   osExitProcess(code);
 }
 
-// Stops with a code without returning; user break is never passed here.
-[[noreturn]] static void stopFatal(int code) {
-  stop(code);
-  osExitProcess(code);
-}
-
 void reportOutOfMemory() {
   logError("%s", loadText(MSG_OUT_OF_MEMORY));
-  stopFatal(EXIT_OUT_OF_MEMORY);
+  stop(EXIT_OUT_OF_MEMORY);
 }
 
 void reportCloseError() {
   reportError(nullptr, loadText(MSG_CLOSE_ERROR));
-  stopFatal(EXIT_FATAL);
+  stop(EXIT_FATAL);
 }
 
 void reportReadError(const char* name) {
   reportError(nullptr, loadText(MSG_READ_ERROR), name);
-  stopFatal(EXIT_FATAL);
+  stop(EXIT_FATAL);
 }
 
 void reportWriteError(const char* name) {
   reportError(nullptr, loadText(MSG_WRITE_ERROR), name);
-  stopFatal(EXIT_WRITE_ERROR);
+  stop(EXIT_WRITE_ERROR);
 }
 
 void reportSeekError() {
   reportError(nullptr, loadText(MSG_SEEK_ERROR));
-  stopFatal(EXIT_FATAL);
+  stop(EXIT_FATAL);
 }
 
 void reportOpenError(const char* name) { reportError(nullptr, loadText(MSG_CANNOT_OPEN), name); }

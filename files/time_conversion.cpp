@@ -1,7 +1,7 @@
 // TimeRecord conversions. The record is filled from the system's broken-down local time;
 // its fraction is the part of the local file time below a whole second, which is exactly
 // what the broken-down form drops (file times start on a whole second in 1601).
-#include "extract/time_conversion.h"
+#include "files/time_conversion.h"
 
 #include "os/os.h"
 

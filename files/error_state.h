@@ -18,21 +18,21 @@ const int EXIT_USER_BREAK = 255;
 
 struct ErrorState {
   int32_t code;
-  bool exitOnUserBreak;  // stop() ends the process for code 255
   bool noRetryPrompt;  // a failed write is not offered for retry
 };
 
 // The one instance of the process.
 extern ErrorState errorState;
 
-// Back to code 0, exitOnUserBreak on, noRetryPrompt off.
+// Back to code 0, noRetryPrompt off.
 void errorStateReset();
 int errorStateCode();
 // Records a code: 1 and 255 only over 0, 2 only over 0 and 1, every other code always.
 void setCode(int code);
 // Records the code, closes (and deletes half-written) files, lets the front end finish and
-// ends the process with this code. Returns only for 255 when exitOnUserBreak is off.
-void stop(int code);
+// ends the process with this code. A user's cancel during a run does not come here: it
+// ends the run through the packed stream and the extraction loop (see extract/).
+[[noreturn]] void stop(int code);
 
 // Report routines; `name` is the file concerned.
 [[noreturn]] void reportCloseError();

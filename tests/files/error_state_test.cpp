@@ -1,5 +1,5 @@
 // The exit-code priority rule and the fatal stop.
-#include "extract/error_state.h"
+#include "files/error_state.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,6 @@ TEST(ErrorState, StopExitsWithItsOwnCodeNotTheRecordedOne) {
         stop(EXIT_FATAL);
       },
       ::testing::ExitedWithCode(EXIT_FATAL), "");
-}
-
-TEST(ErrorState, UserBreakIsIgnoredWhenExitOnUserBreakIsOff) {
-  errorStateReset();
-  errorState.exitOnUserBreak = false;
-  stop(EXIT_USER_BREAK);
-  EXPECT_EQ(errorStateCode(), 0);
-  errorStateReset();
 }
 
 TEST(ErrorState, OutOfMemoryEndsWithCodeEight) {

@@ -1,0 +1,69 @@
+# The core's layers, one static library each. Every layer is compiled against an include
+# root of its own that holds links to the folders (or single headers) below it and nothing
+# else, so an include of a higher layer does not compile. Executables link the libraries
+# from the top down, so a call into a higher layer does not link either.
+#
+# The one call that goes up on purpose is base's reportOutOfMemory, defined by the error
+# state of the file layer (a failed allocation must close and delete half-written files):
+# base names files as a link dependency for that symbol alone.
+
+# Creates the include root of a layer: a folder of symbolic links named after what the
+# layer may see ("base", "archive/block_records.h", ...), all relative to the source root.
+function(tul_include_root name)
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(REMOVE_RECURSE ${root})
+  foreach(entry ${ARGN})
+    # A single header is not linked on its own when its whole folder is.
+    get_filename_component(folder ${entry} DIRECTORY)
+    if(folder AND folder IN_LIST ARGN)
+      continue()
+    endif()
+    get_filename_component(parent ${root}/${entry} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${entry} ${root}/${entry} SYMBOLIC)
+  endforeach()
+  set(TUL_ROOT_${name} ${root} PARENT_SCOPE)
+endfunction()
+
+# What each layer may include, itself included.
+set(SEES_os     base/types.h os)
+set(SEES_base   ${SEES_os} base)
+set(SEES_crypt  ${SEES_base} crypt)
+set(SEES_unpack ${SEES_base} unpack)
+set(SEES_files  ${SEES_base} files)
+set(SEES_archive ${SEES_base} crypt files archive)
+set(SEES_extract ${SEES_base} crypt unpack files archive extract)
+# The writer shares the block records and the key derivation with the reader, never the
+# decoders.
+set(SEES_pack   ${SEES_base} crypt files archive/block_records.h pack)
+list(REMOVE_DUPLICATES SEES_pack)
+# tul's command line sees everything but the module's driver and dialogs.
+set(SEES_cli    ${SEES_extract} pack cli)
+
+set(TUL_LAYERS os base crypt unpack files archive extract)
+foreach(layer ${TUL_LAYERS} pack cli)
+  tul_include_root(${layer} ${SEES_${layer}})
+endforeach()
+
+# Sources of a layer; os takes the implementation of the target system.
+function(tul_layer_sources layer out)
+  if(layer STREQUAL os)
+    if(WIN32)
+      file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/os/win32/*.cpp)
+    else()
+      file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/os/posix/*.cpp)
+    endif()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*.cpp)
+  endif()
+  # The module's own runtime replacements are linked into the module only.
+  list(FILTER sources EXCLUDE REGEX "freestanding_runtime\\.cpp$")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# All core sources, for targets that compile the core as one (the module, the fuzz build).
+set(CORE_SOURCES "")
+foreach(layer ${TUL_LAYERS})
+  tul_layer_sources(${layer} sources)
+  list(APPEND CORE_SOURCES ${sources})
+endforeach()
