@@ -81,40 +81,46 @@ std::vector<FileCase> parseFiles(FuzzInput* input) {
   return files;
 }
 
-// One decoder per way of feeding, kept across inputs: both see the same inputs in the same
-// order, so whatever an input leaves in their windows is the same for both.
-LzDecoder* decoderFor(FuzzStream* stream, int slot) {
-  static LzDecoder decoders[2];
+// One decoder per way of feeding, each bound to its own stream, kept across inputs: both see
+// the same inputs in the same order, so whatever an input leaves in their windows is the
+// same for both.
+struct Feeder {
+  FuzzStream stream;
+  LzDecoder decoder;
+};
+
+Feeder* feederFor(bool chunked) {
+  static Feeder feeders[2];
   static bool created[2] = {false, false};
+  const int slot = chunked ? 1 : 0;
   if (!created[slot]) {
     PackedIo io;
-    io.stream = nullptr;
+    io.stream = &feeders[slot].stream;
     io.readPacked = readPacked;
     io.writeUnpacked = writeUnpacked;
-    decoders[slot].create(io);
+    feeders[slot].decoder.create(io);
+    feeders[slot].stream.chunked = chunked;
     created[slot] = true;
   }
-  decoders[slot].io.stream = stream;
-  return &decoders[slot];
+  return &feeders[slot];
 }
 
 std::vector<uint8_t> decodeRun(const std::vector<FileCase>& files, bool chunked) {
-  FuzzStream stream;
-  stream.chunked = chunked;
-  LzDecoder* const decoder = decoderFor(&stream, chunked ? 1 : 0);
+  Feeder* const feeder = feederFor(chunked);
+  FuzzStream& stream = feeder->stream;
+  LzDecoder& decoder = feeder->decoder;
   std::vector<uint8_t> all;
   for (const FileCase& file : files) {
     stream.file = &file;
     stream.position = 0;
     stream.chunkState = file.chunkSeed;
     stream.output.clear();
-    decoder->destSize = file.size;
-    decoder->decode(file.version, file.solid);
+    decoder.destSize = file.size;
+    decoder.decode(file.version, file.solid);
     FUZZ_CHECK(int64_t(stream.output.size()) <= file.size);
-    FUZZ_CHECK(int64_t(stream.output.size()) <= decoder->written);
-    FUZZ_CHECK(decoder->windowPos <= LZ_WINDOW_MASK && decoder->flushedPos <= LZ_WINDOW_MASK);
+    FUZZ_CHECK(int64_t(stream.output.size()) <= decoder.written);
     all.insert(all.end(), stream.output.begin(), stream.output.end());
-    all.push_back(uint8_t(decoder->reject));
+    all.push_back(uint8_t(decoder.reject));
   }
   return all;
 }

@@ -5,8 +5,6 @@
 
 #include <random>
 
-#include "base/memory.h"
-#include "tests/unpack/guarded_memory.h"
 #include "tests/unpack/lz_test_support.h"
 
 namespace {
@@ -22,7 +20,11 @@ struct RecordCase {
 };
 
 // Symbol 257: flags byte (low 3 bits: length - 1; 6 and 7 announce an 8-bit length + 7 or a
-// 16-bit length), then the bytes. The record is read whole before it is refused.
+// 16-bit length), then the bytes. No filter is known yet, so every record is refused and its
+// bytes never reach the output; what shows is how much input the record takes. With the
+// packed data ending right after the record it is still read whole and refused; with 3 of
+// its bytes cut off the decoder runs out of data first (the zeros it may read past the data
+// hide a shortfall of one or two bytes).
 TEST(LzStream, FilterRecordIsReadWholeThenStopsTheFile) {
   const RecordCase cases[] = {
       {0x80, 0, 0, 1}, {0x25, 0, 0, 6}, {0x06, 8, 10, 17}, {0x07, 16, 300, 300},
@@ -37,15 +39,19 @@ TEST(LzStream, FilterRecordIsReadWholeThenStopsTheFile) {
     lz.bits.put(c.flags, 8);
     lz.bits.put(c.lengthField, c.lengthBits);
     for (uint32_t i = 0; i < c.length; ++i) lz.bits.put(i * 7 + 1, 8);
+    const std::vector<uint8_t> upToRecordEnd = lz.bits.bytes();
     lz.literals("cd");
     lz.endOfFile();
     DecoderFixture f;
     EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 4)), "ab") << c.length;
     EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_RECORD) << c.length;
-    ASSERT_EQ(f.decoder.filterRecord.size, c.length);
-    for (uint32_t i = 0; i < c.length; ++i) {
-      ASSERT_EQ(f.decoder.filterRecord.data[i], uint8_t(i * 7 + 1)) << i;
-    }
+
+    EXPECT_EQ(lztest::text(f.decodeFile(upToRecordEnd, 4)), "ab") << c.length;
+    EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_RECORD) << c.length;
+    if (c.length < 3) continue;
+    const std::vector<uint8_t> cut(upToRecordEnd.begin(), upToRecordEnd.end() - 3);
+    EXPECT_EQ(lztest::text(f.decodeFile(cut, 4)), "ab") << c.length;
+    EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_TRUNCATED) << c.length;
   }
 }
 
@@ -63,6 +69,7 @@ TEST(LzStream, FilterRecordCutShortIsReportedAsTruncated) {
 }
 
 // A table set whose first bit is set starts a context-model block (flags byte 0x80 | ...).
+// The model is not there yet, so the block stops its file; the next one is LZ again.
 TEST(LzStream, ContextModelBlockStopsTheFileAndLeavesLzWorking) {
   DecoderFixture f;
   const std::vector<uint8_t> ppmFirst = {0xA5, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
@@ -79,7 +86,6 @@ TEST(LzStream, ContextModelBlockStopsTheFileAndLeavesLzWorking) {
   lz.bits.put(0, 32);
   EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 10)), "before");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_PPM_BLOCK);
-  EXPECT_EQ(f.decoder.blockType, LZ_BLOCK_PPM);
 
   // The next solid file starts with a table set again (the end-of-block symbol dropped the
   // tables) and decodes as LZ.
@@ -89,7 +95,6 @@ TEST(LzStream, ContextModelBlockStopsTheFileAndLeavesLzWorking) {
   next.endOfFile();
   EXPECT_EQ(lztest::text(f.decodeFile(next.bits.bytes(), 8, true)), "lz again");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  EXPECT_EQ(f.decoder.blockType, LZ_BLOCK_LZ);
 }
 
 // A valid stream of a few hundred kilobytes over several input buffers.
@@ -183,34 +188,26 @@ TEST(LzStream, GarbageNeverEscapesTheBuffersOrTheSize) {
   }
 }
 
-// The decoder's input buffer and the packed data both end right before a guard page; cut
-// and corrupt streams must not read past either.
-TEST(LzStream, InputReadsStopAtTheBuffersEnds) {
+// Cut and corrupt copies of a stream that spans several input buffers, fed in random
+// pieces: refills, the margins the symbol loop keeps and the checks for reads past the data
+// all come into play. No file may get more than its size. Reads past the decoder's own
+// buffers are left to the address sanitizer of the fuzz build.
+TEST(LzStream, CutAndCorruptStreamsStayWithinTheFileSize) {
   const LzWriter lz = bigStream();
   const std::vector<uint8_t>& full = lz.bits.bytes();
   std::mt19937 random(2029);
-  GuardedMemory inBuffer(size_t(LZ_IN_BUFFER_SIZE + LZ_IN_BUFFER_SLACK));
-  ASSERT_NE(inBuffer.data(), nullptr);
   DecoderFixture f;
-  memFree(f.decoder.inBuf);
-  f.decoder.inBuf = inBuffer.data();
   for (int round = 0; round < 40; ++round) {
     const size_t size = round == 0 ? full.size() : 1 + random() % full.size();
-    GuardedMemory packed(size);
-    ASSERT_NE(packed.data(), nullptr);
-    std::copy(full.begin(), full.begin() + size, packed.data());
+    std::vector<uint8_t> packed(full.begin(), full.begin() + size);
     if (round % 2 == 1) {
-      for (int k = 0; k < 20; ++k) packed.data()[random() % size] ^= uint8_t(1 + random() % 255);
+      for (int k = 0; k < 20; ++k) packed[random() % size] ^= uint8_t(1 + random() % 255);
     }
-    f.stream.source = packed.data();
-    f.stream.sourceSize = size;
     f.stream.chunks = {size_t(1 + random() % 9000)};
-    const std::vector<uint8_t> out = f.decodeFile({}, int64_t(lz.expected.size()));
+    const std::vector<uint8_t> out = f.decodeFile(packed, int64_t(lz.expected.size()));
     if (round == 0) EXPECT_TRUE(out == lz.expected);
     ASSERT_LE(out.size(), lz.expected.size());
   }
-  f.stream.source = nullptr;
-  f.decoder.inBuf = nullptr;
 }
 
 }  // namespace

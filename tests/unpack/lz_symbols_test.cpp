@@ -105,7 +105,8 @@ TEST(LzSymbols, MatchKindsGiveTheHandWorkedOutput) {
 
 // Distance slot 13 (base 96, 5 extra bits) sends one high bit and a low value with its own
 // code; the repeat symbol 16 reuses the last low value for this and the next 15 distances,
-// which then send no low code at all.
+// which then send no low code at all. The last match sends the repeat symbol again once the
+// count has run out, so it reads as a symbol only then, and reuses the last explicit value.
 TEST(LzSymbols, LowDistanceCodeAndItsRepeatCount) {
   LzWriter lz;
   lz.flatTables();
@@ -134,6 +135,11 @@ TEST(LzSymbols, LowDistanceCodeAndItsRepeatCount) {
   lz.bits.put(0, 1);
   lz.bits.put(5, 5);      //   explicit again: 96 + 1 + 5 = 102
   distances.push_back(102);
+  lz.symbol(271);
+  lz.bits.put(13, 6);
+  lz.bits.put(1, 1);
+  lz.bits.put(16, 5);     //   repeat: low 5 again, 96 + 1 + 16 + 5 = 118
+  distances.push_back(118);
   lz.symbol(256);
   lz.bits.put(0, 2);
 
@@ -144,8 +150,6 @@ TEST(LzSymbols, LowDistanceCodeAndItsRepeatCount) {
   DecoderFixture f;
   EXPECT_EQ(f.decodeFile(lz.bits.bytes(), int64_t(expected.size())), expected);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  EXPECT_EQ(f.decoder.lastLowOffset, 5u);
-  EXPECT_EQ(f.decoder.lowDistRepeat, 0);
 }
 
 // Slots below 10 read all extra bits at once; no low code follows.
@@ -169,6 +173,7 @@ struct BonusCase {
   uint32_t length;
 };
 
+// Symbol 258 after the match repeats it with the length the decoder took, bonus included.
 TEST(LzSymbols, FarDistancesAddToTheLength) {
   const BonusCase cases[] = {
       {0x1FFF, 258, 258}, {0x2000, 258, 259}, {0x3FFFF, 258, 259},
@@ -181,18 +186,27 @@ TEST(LzSymbols, FarDistancesAddToTheLength) {
     const size_t before = lz.expected.size();
     lz.longMatch(c.codedLength, c.distance);
     ASSERT_EQ(lz.expected.size() - before, c.length);
+    lz.repeatMatch();
     lz.literals("!");
     lz.endOfFile();
     DecoderFixture f;
     const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
-    EXPECT_EQ(out.size(), before + c.length + 1) << std::hex << c.distance;
+    EXPECT_EQ(out.size(), before + 2 * c.length + 1) << std::hex << c.distance;
     EXPECT_TRUE(out == lz.expected) << std::hex << c.distance;
-    EXPECT_EQ(f.decoder.previousLength, c.length);
   }
 }
 
-// recentDistances after matches at 5, 7, 9, 11 are 11, 9, 7, 5. Symbol 262 takes the
-// oldest (5) to the front: 5, 11, 9, 7; then 260 takes 11: 11, 5, 9, 7.
+// Twelve new distinct bytes, then a 2-byte copy at recent distance `index`: its bytes tell
+// which distance (1 to 12) was in that place.
+void probeRecent(LzWriter* lz, uint32_t index) {
+  lz->literals("ABCDEFGHIJKL");
+  lz->repeatDistance(index, 2);
+}
+
+// The recent distances after matches at 5, 7, 9, 11 are 11, 9, 7, 5. Symbol 262 takes the
+// oldest (5) to the front: 5, 11, 9, 7; then 260 takes 11: 11, 5, 9, 7. Symbol 258 then
+// repeats the last match (2 bytes at 11), and four probes of the oldest place read the
+// whole order: each takes the oldest to the front, so they find 7, 9, 5 and 11.
 TEST(LzSymbols, RepeatDistanceMovesTheUsedOneToTheFront) {
   LzWriter lz;
   lz.flatTables();
@@ -200,16 +214,19 @@ TEST(LzSymbols, RepeatDistanceMovesTheUsedOneToTheFront) {
   for (uint32_t distance : {5u, 7u, 9u, 11u}) lz.longMatch(3, distance);
   lz.repeatDistance(3, 13);  // repeat-length slot 9: base 10, 1 bit -> 2 + 10 + 1 = 13
   lz.repeatDistance(1, 2);   // slot 0: length 2
+  lz.literals("ABCDEFGHIJKL");
+  lz.repeatMatch();
+  for (int i = 0; i < 4; ++i) probeRecent(&lz, 3);
   lz.endOfFile();
+  const std::string probes = "ABCDEFGHIJKLBC" "ABCDEFGHIJKLFG" "ABCDEFGHIJKLDE"
+                             "ABCDEFGHIJKLHI" "ABCDEFGHIJKLBC";
+  ASSERT_EQ(lztest::text(lz.expected).substr(lz.expected.size() - probes.size()), probes);
   DecoderFixture f;
   EXPECT_EQ(decodeAll(&f, &lz), lz.expected);
-  const uint32_t expectedRecent[] = {11, 5, 9, 7};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(f.decoder.recentDistances[i], expectedRecent[i]);
-  EXPECT_EQ(f.decoder.previousDistance, 11u);
-  EXPECT_EQ(f.decoder.previousLength, 2u);
 }
 
-// 258 repeats distance 7 but leaves the four alone, so 260 still finds 5 in second place.
+// 258 repeats distance 7 but leaves the four alone, so 260 still finds 5 in second place, and
+// after it 5 and 7 are the two most recent.
 TEST(LzSymbols, RepeatMatchLeavesRecentDistancesAlone) {
   LzWriter lz;
   lz.flatTables();
@@ -218,11 +235,13 @@ TEST(LzSymbols, RepeatMatchLeavesRecentDistancesAlone) {
   lz.longMatch(4, 7);
   lz.repeatMatch();
   lz.repeatDistance(1, 3);
+  probeRecent(&lz, 0);
+  probeRecent(&lz, 1);
   lz.endOfFile();
+  const std::string probes = "ABCDEFGHIJKLHI" "ABCDEFGHIJKLFG";
+  ASSERT_EQ(lztest::text(lz.expected).substr(lz.expected.size() - probes.size()), probes);
   DecoderFixture f;
   EXPECT_EQ(decodeAll(&f, &lz), lz.expected);
-  EXPECT_EQ(f.decoder.recentDistances[0], 5u);
-  EXPECT_EQ(f.decoder.recentDistances[1], 7u);
 }
 
 TEST(LzSymbols, EveryShortDistanceSlot) {
@@ -233,13 +252,19 @@ TEST(LzSymbols, EveryShortDistanceSlot) {
                             192u, 193u, 256u}) {
     lz.shortMatch(distance);
   }
+  // The last short match is the one symbol 258 repeats and the most recent distance: 256
+  // back lies in the pattern, where no other distance finds the same 100 bytes. The literal
+  // keeps a longer repeat from running on into the same bytes the next copy gives.
+  lz.repeatMatch();
+  lz.literals("!");
+  lz.repeatDistance(0, 100);
   lz.endOfFile();
   DecoderFixture f;
   EXPECT_EQ(decodeAll(&f, &lz), lz.expected);
-  EXPECT_EQ(f.decoder.recentDistances[0], 256u);
-  EXPECT_EQ(f.decoder.previousLength, 2u);
 }
 
+// The end-of-file flag asks the next solid file to start with a table set: read as symbols,
+// those bits would give other bytes.
 TEST(LzSymbols, EndOfFileIgnoresTheBitsAfterIt) {
   LzWriter lz;
   lz.flatTables();
@@ -250,7 +275,13 @@ TEST(LzSymbols, EndOfFileIgnoresTheBitsAfterIt) {
   EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 4)), "ab");
   EXPECT_EQ(f.decoder.written, 2);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  EXPECT_FALSE(f.decoder.haveTables);
+
+  LzWriter next;
+  next.flatTables();
+  next.literals("ef");
+  next.endOfFile();
+  EXPECT_EQ(lztest::text(f.decodeFile(next.bits.bytes(), 2, true)), "ef");
+  EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
 }
 
 TEST(LzSymbols, OnlyVersions29And36AreDecoded) {

@@ -38,6 +38,26 @@ void writeAbbaTables(BitWriter* w) {
   w->put(127, 7);    //   138 zeros, cut at the end of the list: 395-403
 }
 
+// The lengths writeAbbaTables sends.
+std::vector<uint8_t> abbaLengths() {
+  std::vector<uint8_t> lengths(LZ_TABLE_SET_SIZE, 0);
+  lengths['a'] = 1;
+  lengths['b'] = 2;
+  lengths[256] = 2;
+  return lengths;
+}
+
+// Symbols that reach the last entries of the main, low-distance and repeat-length codes and
+// distance slots up to 34. A canonical code shifts when any length before a symbol changes,
+// so these decode right only if the lengths in force are exactly the ones the writer assumes.
+void writeCodeProbe(LzWriter* lz) {
+  lztest::writePattern(lz, 140000);  // literals 0-250, then symbol 298 (length 258) over and over
+  lz->literal(255);
+  lz->longMatch(3, 131073 + 15);     // distance slot 34 with the low value 15
+  lz->longMatch(4, 1800, true);      // low-distance symbol 16
+  lz->repeatDistance(0, 257);        // repeat-length slot 27, the last entry of the set
+}
+
 TEST(LzTableSet, HandBuiltCodeWithZeroRunsDecodesLiterals) {
   BitWriter w;
   writeAbbaTables(&w);
@@ -51,11 +71,21 @@ TEST(LzTableSet, HandBuiltCodeWithZeroRunsDecodesLiterals) {
   DecoderFixture f;
   EXPECT_EQ(lztest::text(f.decodeFile(w.bytes(), 4)), "abba");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  EXPECT_TRUE(f.decoder.haveTables);
-  EXPECT_EQ(f.decoder.oldLengths[97], 1);
-  EXPECT_EQ(f.decoder.oldLengths[98], 2);
-  EXPECT_EQ(f.decoder.oldLengths[256], 2);
-  EXPECT_EQ(f.decoder.oldLengths[403], 0);
+
+  // The next solid file starts without a table set, so it still decodes with this code. Its
+  // second set is a delta against these lengths: only if they were kept whole, down to the
+  // last entry that the run cut at the list's end set to 0, do the deltas give the flat
+  // lengths the probe after them is written with.
+  LzWriter next;
+  next.useTables(abbaLengths());
+  next.literals("ba");
+  next.newTables(lztest::flatLengths(), true);
+  writeCodeProbe(&next);
+  next.endOfFile();
+  const std::vector<uint8_t> out =
+      f.decodeFile(next.bits.bytes(), int64_t(next.expected.size()), true);
+  EXPECT_TRUE(out == next.expected);
+  EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
 }
 
 // Pre-table: 18 -> 0, 19 -> 10, and codes 1 and 2 of length 15 (a pre-table 15 is sent as
@@ -132,17 +162,21 @@ void writeFlatTablesWithRuns(BitWriter* w) {
   w->put(127, 7);
 }
 
+// A run counted wrong moves every length after it, and one not cut at the list's end loses the
+// last entries: either way the probe, which needs all four codes flat, decodes wrong.
 TEST(LzTableSet, RepeatRunsRebuildTheFlatTables) {
   LzWriter lz;
   writeFlatTablesWithRuns(&lz.bits);
+  lz.useTables(lztest::flatLengths());
   lz.literals("runs");
   lz.longMatch(4, 4);
+  writeCodeProbe(&lz);
   lz.endOfFile();
   DecoderFixture f;
-  EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 8)), "runsruns");
+  const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
+  EXPECT_EQ(lztest::text(out).substr(0, 8), "runsruns");
+  EXPECT_TRUE(out == lz.expected);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  const std::vector<uint8_t> flat = lztest::flatLengths();
-  EXPECT_TRUE(std::equal(flat.begin(), flat.end(), f.decoder.oldLengths));
 }
 
 TEST(LzTableSet, RepeatRunBeforeAnyLengthIsRejected) {
@@ -160,7 +194,9 @@ TEST(LzTableSet, RepeatRunBeforeAnyLengthIsRejected) {
 }
 
 // A second set in mid-file with the keep flag: every main length grows by 1 (delta code 1),
-// the low-distance lengths by 12 (5 + 12 = 17 = 1 mod 16), the others stay (delta 0).
+// the low-distance lengths by 12 (5 + 12 = 17 = 1 mod 16), the others stay (delta 0). The
+// symbols after it are written with those sums: main codes of 10 bits, distance slots of 6,
+// the low values 0 and 1 as the one-bit codes 0 and 1, repeat-length slots of 5.
 TEST(LzTableSet, KeepFlagAddsTheNewLengthsToTheOldModuloSixteen) {
   LzWriter lz;
   lz.flatTables();
@@ -171,24 +207,26 @@ TEST(LzTableSet, KeepFlagAddsTheNewLengthsToTheOldModuloSixteen) {
   lz.bits.put(0, 1);  // LZ block
   lz.bits.put(1, 1);  // keep flag
   for (int i = 0; i < 20; ++i) lz.bits.put(lztest::PRE_BITS, 4);
+  std::vector<uint8_t> sums = lztest::flatLengths();
   for (uint32_t i = 0; i < LZ_TABLE_SET_SIZE; ++i) {
     const bool isMain = i < LZ_MAIN_SYMBOLS;
     const bool isLow = i >= LZ_MAIN_SYMBOLS + LZ_DIST_SYMBOLS &&
                        i < LZ_MAIN_SYMBOLS + LZ_DIST_SYMBOLS + LZ_LOW_DIST_SYMBOLS;
     lz.bits.put(isMain ? 1 : isLow ? 12 : 0, lztest::PRE_BITS);
+    if (isMain) sums[i] = 10;
+    if (isLow) sums[i] = 1;
   }
-  lz.bits.put('n', 10);  // main codes are now 10 bits: code = symbol number
-  lz.bits.put('e', 10);
-  lz.bits.put('w', 10);
-  lz.bits.put(256, 10);  // end of file
-  lz.bits.put(0, 2);
+  lz.useTables(sums);
+  lz.literals("new, with main codes one bit longer: ");
+  lz.longMatch(3, 33);        // distance slot 10, low value 0
+  lz.longMatch(3, 34);        // low value 1
+  lz.repeatDistance(0, 257);  // repeat-length slot 27
+  lz.endOfFile();
   DecoderFixture f;
-  EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 6)), "oldnew");
+  const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
+  EXPECT_EQ(lztest::text(out).substr(0, 6), "oldnew");
+  EXPECT_TRUE(out == lz.expected) << lztest::text(out);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  EXPECT_EQ(f.decoder.oldLengths[0], 10);
-  EXPECT_EQ(f.decoder.oldLengths[LZ_MAIN_SYMBOLS], 6);
-  EXPECT_EQ(f.decoder.oldLengths[LZ_MAIN_SYMBOLS + LZ_DIST_SYMBOLS], 1);
-  EXPECT_EQ(f.decoder.oldLengths[LZ_TABLE_SET_SIZE - 1], 5);
 }
 
 // Without the keep flag the same codes are absolute lengths: main code 1 for every symbol

@@ -1,8 +1,10 @@
 // Test helpers for the LZ decoder: a bit writer for hand-built streams, a writer of symbols
-// under a "flat" table set (every code of one alphabet has the same length, so a symbol's code
-// is its number), a plain model of the expected output, and an in-memory packed stream.
+// under any table set (by default a "flat" one: every code of one alphabet has the same
+// length, so a symbol's code is its number), a plain model of the expected output, and an
+// in-memory packed stream.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -49,7 +51,22 @@ std::vector<uint8_t> flatLengths();
 // Finds the slot of a value among slots with contiguous bases (length or distance slots).
 uint32_t slotOf(const LzSlotTable& table, uint32_t slots, uint32_t value);
 
-// Writes symbols under the flat tables and keeps the output they must give.
+// The canonical code of a list of lengths, built independently of the decoder: codes of one
+// length are consecutive and ordered by symbol number, shorter codes come first.
+class CanonicalCode {
+ public:
+  CanonicalCode() = default;
+  CanonicalCode(const uint8_t* lengths, uint32_t count);
+  // Appends the code of symbol, most significant bit first. A symbol without a code (length
+  // 0, or past the end of an over-full code) is a mistake of the test.
+  void put(BitWriter* bits, uint32_t symbol) const;
+
+ private:
+  std::vector<uint8_t> lengths_;
+  std::vector<uint32_t> codes_;
+};
+
+// Writes symbols under the table set in force and keeps the output they must give.
 class LzWriter {
  public:
   BitWriter bits;
@@ -64,10 +81,15 @@ class LzWriter {
     return bytes;
   }
 
-  // A table set with the flat lengths: flags (not PPM, keep flag), the pre-table with all 20
-  // lengths 5, then 404 pre-codes. With keep the lengths are sent as deltas against flat.
-  void flatTables(bool keep = false);
-  void symbol(uint32_t value) { bits.put(value, MAIN_BITS); }
+  // A table set: flags (not PPM, keep flag), the pre-table with all 20 lengths 5 (so a
+  // pre-code is its number), then 404 plain pre-codes. With keep they are the deltas from the
+  // lengths in force to the new ones (modulo 16), else the new lengths themselves.
+  void tables(const std::vector<uint8_t>& newLengths, bool keep = false);
+  void flatTables(bool keep = false) { tables(flatLengths(), keep); }
+  // Codes the following symbols with these lengths, for a table set the test wrote into bits
+  // by hand. Like every table set it ends a run of repeated low distance values.
+  void useTables(const std::vector<uint8_t>& newLengths);
+  void symbol(uint32_t value) { mainCode.put(&bits, value); }
   void literal(uint8_t byte);
   void literals(const std::string& text);
   // Long match of codedLength (3..258, the bonus for far distances comes on top). For
@@ -83,8 +105,16 @@ class LzWriter {
   void repeatMatch();
   // Symbol 256 ending the file; the flag asks the next solid file to start with tables.
   void endOfFile(bool nextFileReadsTables = false);
-  // Symbol 256 followed by a new table set in the same file (flat tables, optional keep).
-  void newTables(bool keep = false);
+  // Symbol 256 followed by a new table set in the same file (flat unless given lengths).
+  void newTables(bool keep = false) { newTables(flatLengths(), keep); }
+  void newTables(const std::vector<uint8_t>& newLengths, bool keep);
+
+  // The table set in force: all lengths 0 until one is written, as in a fresh decoder.
+  std::vector<uint8_t> lengths = std::vector<uint8_t>(LZ_TABLE_SET_SIZE, 0);
+  CanonicalCode mainCode;
+  CanonicalCode distCode;
+  CanonicalCode lowDistCode;
+  CanonicalCode repLenCode;
 
   // Reference state the writer keeps to compute `expected`.
   uint32_t recent[4] = {0, 0, 0, 0};
@@ -105,8 +135,6 @@ void writePattern(LzWriter* writer, size_t size);
 // means as much as asked), records requests and output.
 struct MemoryStream {
   std::vector<uint8_t> input;
-  const uint8_t* source = nullptr;  // when set, read from here instead of input
-  size_t sourceSize = 0;
   size_t position = 0;
   std::vector<size_t> chunks;
   size_t chunkIndex = 0;
@@ -161,16 +189,51 @@ inline uint32_t slotOf(const LzSlotTable& table, uint32_t slots, uint32_t value)
   return slots;
 }
 
-inline void LzWriter::flatTables(bool keep) {
+inline CanonicalCode::CanonicalCode(const uint8_t* lengths, uint32_t count)
+    : lengths_(lengths, lengths + count), codes_(count, 0) {
+  uint32_t perLength[HUFF_MAX_LENGTH + 1] = {};
+  for (uint32_t i = 0; i < count; ++i) ++perLength[lengths[i]];
+  uint32_t next[HUFF_MAX_LENGTH + 1] = {};
+  uint32_t code = 0;
+  for (uint32_t length = 1; length <= HUFF_MAX_LENGTH; ++length) {
+    code = (code + (length > 1 ? perLength[length - 1] : 0)) << 1;
+    next[length] = code;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (lengths[i] != 0) codes_[i] = next[lengths[i]]++;
+  }
+}
+
+inline void CanonicalCode::put(BitWriter* bits, uint32_t symbol) const {
+  if (symbol >= lengths_.size() || lengths_[symbol] == 0 ||
+      codes_[symbol] >> lengths_[symbol] != 0) {
+    ADD_FAILURE() << "symbol " << symbol << " has no code";
+    return;
+  }
+  bits->put(codes_[symbol], lengths_[symbol]);
+}
+
+inline void LzWriter::tables(const std::vector<uint8_t>& newLengths, bool keep) {
   bits.alignToByte();
-  bits.put(0, 1);                  // not a context-model block
-  bits.put(keep ? 1 : 0, 1);       // keep flag: lengths are deltas against the last set
-  for (int i = 0; i < 20; ++i) {
-    bits.put(PRE_BITS, 4);         // pre-table: every code 5 bits long, code = its number
+  bits.put(0, 1);             // not a context-model block
+  bits.put(keep ? 1 : 0, 1);  // keep flag: lengths are deltas against the last set
+  for (int i = 0; i < 20; ++i) bits.put(PRE_BITS, 4);
+  for (uint32_t i = 0; i < LZ_TABLE_SET_SIZE; ++i) {
+    bits.put(keep ? (newLengths[i] - lengths[i]) & 15 : newLengths[i], PRE_BITS);
   }
-  for (uint8_t length : flatLengths()) {
-    bits.put(keep ? 0 : length, PRE_BITS);  // delta 0 against flat, or the length itself
-  }
+  useTables(newLengths);
+}
+
+inline void LzWriter::useTables(const std::vector<uint8_t>& newLengths) {
+  lengths = newLengths;
+  const uint8_t* p = lengths.data();
+  mainCode = CanonicalCode(p, LZ_MAIN_SYMBOLS);
+  p += LZ_MAIN_SYMBOLS;
+  distCode = CanonicalCode(p, LZ_DIST_SYMBOLS);
+  p += LZ_DIST_SYMBOLS;
+  lowDistCode = CanonicalCode(p, LZ_LOW_DIST_SYMBOLS);
+  p += LZ_LOW_DIST_SYMBOLS;
+  repLenCode = CanonicalCode(p, LZ_REP_LEN_SYMBOLS);
   lastLow = 0;
   lowRepeat = 0;
 }
@@ -208,7 +271,7 @@ inline void LzWriter::longMatch(uint32_t codedLength, uint32_t distance, bool us
   const uint32_t slot = slotOf(LZ_DISTANCES, LZ_DISTANCE_SLOTS, distance - 1);
   uint32_t extra = distance - 1 - LZ_DISTANCES.base[slot];
   const uint32_t extraBits = LZ_DISTANCES.bits[slot];
-  bits.put(slot, DIST_BITS);
+  distCode.put(&bits, slot);
   if (slot < 10) {
     bits.put(extra, extraBits);
   } else if (lowRepeat > 0 || useLowRepeat) {
@@ -219,12 +282,12 @@ inline void LzWriter::longMatch(uint32_t codedLength, uint32_t distance, bool us
     if (lowRepeat > 0) {
       --lowRepeat;
     } else {
-      bits.put(16, LOW_DIST_BITS);  // repeat the last low value for this and 15 more
+      lowDistCode.put(&bits, 16);  // repeat the last low value for this and 15 more
       lowRepeat = 15;
     }
   } else {
     bits.put(extra >> 4, extraBits - 4);
-    bits.put(extra & 15, LOW_DIST_BITS);
+    lowDistCode.put(&bits, extra & 15);
     lastLow = extra & 15;
   }
   uint32_t length = codedLength;
@@ -237,7 +300,7 @@ inline void LzWriter::longMatch(uint32_t codedLength, uint32_t distance, bool us
 inline void LzWriter::repeatDistance(uint32_t index, uint32_t length) {
   symbol(259 + index);
   const uint32_t slot = slotOf(LZ_LENGTHS, LZ_LENGTH_SLOTS, length - 2);
-  bits.put(slot, REP_LEN_BITS);
+  repLenCode.put(&bits, slot);
   bits.put(length - 2 - LZ_LENGTHS.base[slot], LZ_LENGTHS.bits[slot]);
   const uint32_t distance = recent[index];
   for (uint32_t i = index; i > 0; --i) recent[i] = recent[i - 1];
@@ -267,10 +330,10 @@ inline void LzWriter::endOfFile(bool nextFileReadsTables) {
   bits.put(nextFileReadsTables ? 1 : 0, 1);  // next solid file starts with a table set
 }
 
-inline void LzWriter::newTables(bool keep) {
+inline void LzWriter::newTables(const std::vector<uint8_t>& newLengths, bool keep) {
   symbol(256);
   bits.put(1, 1);  // a new table set follows in this file
-  flatTables(keep);
+  tables(newLengths, keep);
 }
 
 inline void writePattern(LzWriter* writer, size_t size) {
@@ -292,15 +355,13 @@ inline int32_t readFromMemory(void* opaque, uint8_t* buffer, int32_t count) {
   MemoryStream* const s = static_cast<MemoryStream*>(opaque);
   s->requests.push_back(count);
   if (s->failAtByte >= 0 && int64_t(s->position) >= s->failAtByte) return -1;
-  const uint8_t* const data = s->source != nullptr ? s->source : s->input.data();
-  const size_t size = s->source != nullptr ? s->sourceSize : s->input.size();
-  size_t n = size - s->position;
+  size_t n = s->input.size() - s->position;
   if (n > size_t(count)) n = size_t(count);
   if (!s->chunks.empty()) {
     const size_t chunk = s->chunks[s->chunkIndex++ % s->chunks.size()];
     if (n > chunk) n = chunk;
   }
-  if (n > 0) memcpy(buffer, data + s->position, n);
+  if (n > 0) memcpy(buffer, s->input.data() + s->position, n);
   s->position += n;
   return int32_t(n);
 }

@@ -163,7 +163,8 @@ TEST(LzWindow, ExactFillThatReachesTheFileSizeStopsAtOnce) {
 
 // Three files of one solid run: the second starts without tables (the first ended with the
 // flag clear) and uses the first file's bytes and distances; the third starts with a table
-// set because the second asked for one.
+// set because the second asked for one. A decoder that read a table set where none is, or
+// took one for symbols, would give other bytes.
 TEST(LzWindow, SolidFilesContinueWindowTablesAndDistances) {
   LzWriter lz;
   lz.flatTables();
@@ -190,10 +191,8 @@ TEST(LzWindow, SolidFilesContinueWindowTablesAndDistances) {
 
   DecoderFixture f;
   std::vector<uint8_t> all = f.decodeFile(first, int64_t(firstSize));
-  EXPECT_TRUE(f.decoder.haveTables);
   const std::vector<uint8_t> out2 = f.decodeFile(second, int64_t(secondSize), true);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
-  EXPECT_FALSE(f.decoder.haveTables);
   all.insert(all.end(), out2.begin(), out2.end());
   const std::vector<uint8_t> out3 = f.decodeFile(third, int64_t(thirdSize), true);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
@@ -201,7 +200,10 @@ TEST(LzWindow, SolidFilesContinueWindowTablesAndDistances) {
   EXPECT_EQ(lztest::text(all), lztest::text(lz.expected));
 }
 
-// A file that is not solid starts from a clean state even after a solid run.
+// A file that is not solid starts from a clean state even after a solid run: no last match,
+// all recent distances 0 and the window position 0. The window's bytes stay, so a copy at
+// distance 0 gives back what the first file left at that position: the pattern's bytes 2-4
+// after "xy". Kept distances (251 here) or a kept position (1000) would give other bytes.
 TEST(LzWindow, NonSolidFileResetsDistancesAndWindowPosition) {
   LzWriter lz;
   lz.flatTables();
@@ -214,10 +216,13 @@ TEST(LzWindow, NonSolidFileResetsDistancesAndWindowPosition) {
   fresh.literals("x");
   fresh.symbol(258);  // no earlier match in this file: nothing
   fresh.literals("y");
+  // The oldest recent distance, 3 bytes (repeat-length slot 1); written by hand, as the
+  // writer's model of the output has nothing at distance 0.
+  fresh.symbol(262);
+  fresh.bits.put(1, lztest::REP_LEN_BITS);
   fresh.endOfFile();
-  EXPECT_EQ(lztest::text(f.decodeFile(fresh.bits.bytes(), 2)), "xy");
-  EXPECT_EQ(f.decoder.windowPos, 2u);
-  EXPECT_EQ(f.decoder.recentDistances[0], 0u);
+  EXPECT_EQ(f.decodeFile(fresh.bits.bytes(), 5), (std::vector<uint8_t>{'x', 'y', 2, 3, 4}));
+  EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
 }
 
 }  // namespace
