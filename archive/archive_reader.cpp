@@ -19,8 +19,6 @@ const int UTF8_NAME_UNITS = NAME_CAPACITY - 1;
 static const char UNKNOWN_NAME[] = "???";
 // Appended to the name of a service block whose header is damaged.
 static const char DAMAGED_SERVICE_SUFFIX[] = "- ???";
-// The main block's cryptVersion must not exceed the newest scheme this program knows.
-const uint8_t NEWEST_CRYPT_VERSION = 36;
 // Old hosts marked folders only by the attribute.
 const uint8_t FIRST_VERSION_WITH_FOLDER_FLAGS = 20;
 
@@ -170,7 +168,7 @@ int32_t ArchiveReader::readHeader() {
 // Every encrypted header starts with its own salt; the key comes from the password (asked
 // for once when the run has none) and that salt.
 bool ArchiveReader::beginEncryptedHeader(HeaderBuffer* header) {
-  if (read(headerSalt, SALT_SIZE) != SALT_SIZE) return false;
+  if (read(headerSalt, CRYPT_SALT_SIZE) != CRYPT_SALT_SIZE) return false;
   if (password[0] == 0 && !askPassword(PASSWORD_FOR_HEADERS, name, password, PASSWORD_CAPACITY)) {
     close();
     stop(EXIT_USER_BREAK);
@@ -198,7 +196,7 @@ bool ArchiveReader::isZeroTailEnd() {
 // Accounts for the salt and padding, then checks the decrypted header: a mismatch means a
 // wrong password (or damage) and ends reading this archive.
 bool ArchiveReader::acceptEncryptedHeader(HeaderBuffer* header) {
-  nextBlockPos += int64_t(header->bytes.size) - blockHeader.headSize + SALT_SIZE;
+  nextBlockPos += int64_t(header->bytes.size) - blockHeader.headSize + CRYPT_SALT_SIZE;
   if (blockHeader.headCrc == lastHeaderCheck || isZeroTailEnd()) return true;
   brokenHeader = true;
   if (quietHeaders) return false;
@@ -283,7 +281,7 @@ void ArchiveReader::parseFile(HeaderBuffer* header, FileHeader* record, bool isS
     // The extra data sits between the name and the optional salt and times; it is what
     // the header holds beyond the fixed fields, the name and the salt.
     int32_t extra = int32_t(blockHeader.headSize) - record->nameSize - FILE_HEADER_FIXED_SIZE;
-    if ((blockHeader.flags & FILE_SALT) != 0) extra -= SALT_SIZE;
+    if ((blockHeader.flags & FILE_SALT) != 0) extra -= CRYPT_SALT_SIZE;
     if (large) extra -= 8;
     arrayResize(&serviceExtra, 0);
     if (extra > 0) {
@@ -291,7 +289,7 @@ void ArchiveReader::parseFile(HeaderBuffer* header, FileHeader* record, bool isS
       header->readBytes(serviceExtra.data, uint32_t(extra));
     }
   }
-  if ((blockHeader.flags & FILE_SALT) != 0) header->readBytes(record->salt, SALT_SIZE);
+  if ((blockHeader.flags & FILE_SALT) != 0) header->readBytes(record->salt, CRYPT_SALT_SIZE);
   fromDosTime(&record->mtime, record->fileTime);
   timeClear(&record->ctime);
   timeClear(&record->atime);

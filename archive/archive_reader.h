@@ -44,7 +44,7 @@ class ArchiveReader : public DiskFile {
 
   char* password;
   AesDecryptor headerCipher;  // decrypts encrypted headers
-  uint8_t headerSalt[SALT_SIZE];  // salt of the encrypted header being read
+  uint8_t headerSalt[CRYPT_SALT_SIZE];  // salt of the encrypted header being read
   uint8_t markerBytes[ARCHIVE_MARKER_SIZE];
   BlockHeader blockHeader;
   MainHeader mainHeader;

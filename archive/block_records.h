@@ -3,7 +3,9 @@
 // both sides use one definition of every field and flag.
 #pragma once
 
+#include "base/format_versions.h"
 #include "base/time_record.h"
+#include "crypt/key_derivation.h"
 #include "base/types.h"
 
 // "Tul!" 0x1A 0x07 0x00: the only thing that marks an archive. The writer uses it as is.
@@ -42,7 +44,6 @@ const uint16_t BLOCK_HEADER_SIZE = 7;
 const uint16_t MAIN_HEADER_SIZE = 13;
 const uint16_t OLD_COMMENT_HEADER_SIZE = 13;
 const uint16_t FILE_HEADER_FIXED_SIZE = 32;
-const uint16_t SALT_SIZE = 8;
 // Marker and main block: where the first encrypted block may start.
 const uint32_t FIRST_BLOCK_OFFSET = ARCHIVE_MARKER_SIZE + MAIN_HEADER_SIZE;
 
@@ -94,12 +95,6 @@ const uint8_t LAST_WINDOWS_ATTRIBUTE_HOST = HOST_WIN32;
 
 inline bool hasWindowsAttributes(uint8_t hostOs) { return hostOs <= LAST_WINDOWS_ATTRIBUTE_HOST; }
 
-// Unpack versions (format version times ten) this program decodes, and the first one whose
-// encryption uses the newer key derivation.
-const uint8_t UNPACK_VERSION_29 = 29;
-const uint8_t UNPACK_VERSION_36 = 36;
-const uint8_t NEWER_CRYPT_VERSION = 36;
-const uint8_t STORED_UNPACK_VERSION = 20;
 const char METHOD_STORE = '0';
 const char METHOD_FASTEST = '1';
 const char METHOD_BEST = '5';
@@ -150,7 +145,7 @@ struct FileHeader {
   uint32_t attributes;
   char name[NAME_CAPACITY];  // OEM code page for files; the service name for service blocks
   WideChar wideName[NAME_CAPACITY];  // empty when the entry has no Unicode name
-  uint8_t salt[SALT_SIZE];
+  uint8_t salt[CRYPT_SALT_SIZE];
   TimeRecord mtime;
   TimeRecord ctime;
   TimeRecord atime;

@@ -104,8 +104,7 @@ Bytes unpackOurs(const Bytes& packed, size_t size) {
   PackedIo packedIo = {&io, MemoryIo::read, MemoryIo::write};
   LzDecoder decoder;
   decoder.create(packedIo);
-  decoder.destSize = int64_t(size);
-  decoder.decode(LzEncoder::UNPACK_VERSION, false);
+  decoder.decode(LzEncoder::UNPACK_VERSION, false, int64_t(size));
   decoder.destroy();
   return output;
 }

@@ -13,8 +13,6 @@
 
 // Stored data moves in chunks of this size.
 const int32_t STORED_CHUNK = 65536;
-// The first unpack version whose encrypted data is keyed from the password.
-const uint32_t FIRST_KEYED_VERSION = 29;
 
 static_assert(PACKED_READ_UNIT % AES_BLOCK_SIZE == 0, "decoder reads keep to whole cipher blocks");
 static_assert(STORED_CHUNK % AES_BLOCK_SIZE == 0, "stored reads keep to whole cipher blocks");

@@ -24,6 +24,5 @@ void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder* decod
     copyStored(stream, header->unpSize);
     return;
   }
-  decoder->destSize = header->unpSize;
-  decoder->decode(header->unpVer, solid);
+  decoder->decode(header->unpVer, solid, header->unpSize);
 }

@@ -218,7 +218,7 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
   }
   header.insert(header.end(), fields.name.begin(), fields.name.end());
   if ((flags & FILE_SALT) != 0) {
-    if (fields.salt.size() != SALT_SIZE) return {};
+    if (fields.salt.size() != CRYPT_SALT_SIZE) return {};
     header.insert(header.end(), fields.salt.begin(), fields.salt.end());
   }
   if ((flags & FILE_EXT_TIME) != 0) {
@@ -256,15 +256,15 @@ std::vector<uint8_t> buildEndBlock() {
 }
 
 std::vector<uint8_t> encryptBlockHeader(const std::vector<uint8_t>& header, const char* password,
-                                        const uint8_t salt[SALT_SIZE], bool newScheme) {
-  std::vector<uint8_t> stored(salt, salt + SALT_SIZE);
+                                        const uint8_t salt[CRYPT_SALT_SIZE], bool newScheme) {
+  std::vector<uint8_t> stored(salt, salt + CRYPT_SALT_SIZE);
   // The reader decrypts whole blocks and takes headSize from inside; what fills the last
   // block is never looked at.
-  stored.resize(SALT_SIZE + paddedCipherSize(header.size()), 0);
-  std::copy(header.begin(), header.end(), stored.begin() + SALT_SIZE);
+  stored.resize(CRYPT_SALT_SIZE + paddedCipherSize(header.size()), 0);
+  std::copy(header.begin(), header.end(), stored.begin() + CRYPT_SALT_SIZE);
   AesEncryptor cipher;
   setEncryptionKey(&cipher, password, salt, newScheme);
-  encryptInPlace(&cipher, stored.data() + SALT_SIZE, stored.size() - SALT_SIZE);
+  encryptInPlace(&cipher, stored.data() + CRYPT_SALT_SIZE, stored.size() - CRYPT_SALT_SIZE);
   wipeEncryptor(&cipher);
   return stored;
 }
@@ -440,7 +440,7 @@ bool ArchiveWriter::sealHeaderForOutput(const std::vector<uint8_t>& header,
     *stored = header;
     return true;
   }
-  uint8_t salt[SALT_SIZE];
+  uint8_t salt[CRYPT_SALT_SIZE];
   if (!makeRandomSalt(salt)) return fail(WriterFailure::REFUSED, "no random source for salts");
   *stored = encryptBlockHeader(header, password, salt, !settings.olderCryptScheme);
   return true;
@@ -456,7 +456,7 @@ bool ArchiveWriter::startData(FileBlockFields* fields, bool encrypt) {
   cipherPending = 0;
   if (!dataEncrypted) return true;
   fields->flags |= FILE_ENCRYPTED | FILE_SALT;
-  fields->salt.resize(SALT_SIZE);
+  fields->salt.resize(CRYPT_SALT_SIZE);
   if (!makeRandomSalt(fields->salt.data())) {
     return fail(WriterFailure::REFUSED, "no random source for salts");
   }
@@ -748,7 +748,7 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   // An encrypted header is written only once it is final (an encryption of placeholder
   // values would cost a key derivation for nothing); its stored length depends only on the
   // header's length, which patching keeps.
-  const size_t storedSize = settings.encryptHeaders ? SALT_SIZE + paddedCipherSize(header.size())
+  const size_t storedSize = settings.encryptHeaders ? CRYPT_SALT_SIZE + paddedCipherSize(header.size())
                                                     : header.size();
   if (settings.encryptHeaders) header.assign(storedSize, 0);
   if (!writeBytes(header.data(), storedSize)) return false;

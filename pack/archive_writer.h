@@ -92,9 +92,9 @@ std::vector<uint8_t> buildEndBlock();
 
 // A block header as it is stored in an archive with encrypted headers: the salt, then the
 // header encrypted in CBC mode under the key of (password, salt, scheme), zero-padded to
-// whole cipher blocks. Its length is SALT_SIZE + paddedCipherSize(header size).
+// whole cipher blocks. Its length is CRYPT_SALT_SIZE + paddedCipherSize(header size).
 std::vector<uint8_t> encryptBlockHeader(const std::vector<uint8_t>& header, const char* password,
-                                        const uint8_t salt[SALT_SIZE], bool newScheme);
+                                        const uint8_t salt[CRYPT_SALT_SIZE], bool newScheme);
 
 // Whether a name may be stored: non-empty, relative (no leading separator, no drive
 // letter), every element non-empty and neither "." nor "..", no '/' (the separator is '\'),

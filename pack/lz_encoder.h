@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/format_versions.h"
+
 class LzEncoder {
  public:
   // Receives packed bytes; the pointer is valid only during the call.
@@ -31,7 +33,7 @@ class LzEncoder {
   // The method character an archive entry packed at this level carries ('1'..'5').
   static char methodOf(int level) { return char('0' + level); }
   // The unpack version the packed data needs.
-  static const uint8_t UNPACK_VERSION = 29;
+  static const uint8_t UNPACK_VERSION = UNPACK_VERSION_29;
 
   // Levels outside MIN_LEVEL..MAX_LEVEL are refused: isValid() is false and nothing else
   // may be called. Level 0 (store) is the writer's business.

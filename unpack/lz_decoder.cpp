@@ -1,5 +1,5 @@
-// The LZ decoder: bit input and its refill rule, table sets, the symbol loop, match copies
-// and the window flush with its clipping to the file's size.
+// The LZ decoder: table sets, the symbol loop, match copies, the context-model steps and
+// the window flush.
 #include "unpack/lz_decoder.h"
 
 #include "base/strings.h"
@@ -7,16 +7,6 @@
 
 namespace {
 
-// Unread bytes the symbol loop keeps in the buffer: one iteration reads at most about ten.
-const int32_t SYMBOL_MARGIN = 30;
-// The same before a table set (its pre-table takes at most 20 bytes) and inside its length
-// list (one entry takes at most three).
-const int32_t TABLE_MARGIN = 25;
-const int32_t LENGTH_LIST_MARGIN = 5;
-// Unread bytes move to the front of the buffer once the read position passes its middle.
-const int32_t COMPACT_POSITION = 16384;
-// Reads are requested in whole cipher blocks so decryption stays on block boundaries.
-const int32_t CIPHER_BLOCK = 16;
 // A flush is due when fewer bytes than the longest LZ match are free before the flush point.
 const uint32_t FLUSH_ROOM = LZ_MAX_MATCH;
 
@@ -87,6 +77,29 @@ const int32_t RECORD_LENGTH_BYTE = 7;
 const int32_t RECORD_LENGTH_WORD = 8;
 const uint32_t BYTE_BITS = 8;
 
+// ---- Input margins -----------------------------------------------------------------
+// Each is the number of bytes one step of a reader may touch (bytesTouched), so a refill
+// before the step leaves the step free of bounds checks.
+
+// The longest LZ step: a long match's main code, length extra bits, distance slot code,
+// distance bits above the low four, and the low-distance code. An end-of-block symbol with
+// its flags, or a filter record's symbol with its flags and length, take fewer.
+const uint32_t LONGEST_STEP_BITS = HUFF_MAX_LENGTH + LZ_LENGTHS.bits[LZ_LENGTH_SLOTS - 1] + HUFF_MAX_LENGTH +
+                                   (LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] - LOW_BITS) + HUFF_MAX_LENGTH;
+const int32_t SYMBOL_MARGIN = bytesTouched(LONGEST_STEP_BITS);
+// A table set's flags and its pre-table, every length escaped.
+const int32_t TABLE_MARGIN = bytesTouched(TABLE_FLAG_BITS + LZ_PRE_SYMBOLS * 2 * PRE_LENGTH_BITS);
+// One entry of the length list: a pre-code and the longest run count.
+const int32_t LENGTH_LIST_MARGIN = bytesTouched(HUFF_MAX_LENGTH + LONG_RUN_BITS);
+// One byte of a filter record.
+const int32_t RECORD_BYTE_MARGIN = bytesTouched(BYTE_BITS);
+
+static_assert(LONGEST_STEP_BITS >= HUFF_MAX_LENGTH + 16 && LONGEST_STEP_BITS >= HUFF_MAX_LENGTH + 3 * BYTE_BITS,
+              "the end-of-block flags and a filter record's head fit the symbol margin");
+static_assert(SYMBOL_MARGIN <= PACKED_INPUT_SLACK && TABLE_MARGIN <= PACKED_INPUT_SLACK &&
+                  LENGTH_LIST_MARGIN <= PACKED_INPUT_SLACK && RECORD_BYTE_MARGIN <= PACKED_INPUT_SLACK,
+              "a step that starts at the end of the data stays within the zeroed slack");
+
 // Records why the file stops and fails the step that noticed.
 bool rejectData(LzDecoder* d, LzReject reason) {
   d->reject = reason;
@@ -99,60 +112,26 @@ bool rejectData(LzDecoder* d, LzReject reason) {
     if (!(condition)) return rejectData((d), (reason)); \
   } while (0)
 
-// ---- Bit input -------------------------------------------------------------------------
+// ---- Input ---------------------------------------------------------------------------
 
-// The 16 bits from the read position on: they lie in the three bytes at inPos.
-uint32_t peek16(const LzDecoder* d) {
-  const uint8_t* const p = d->inBuf + d->inPos;
-  const uint32_t bits = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  return (bits >> (8 - d->bitPos)) & 0xFFFF;
+// Tops the input up; a failure stops the file with its reason.
+bool refill(LzDecoder* d) {
+  if (inputRefill(&d->input)) return true;
+  switch (d->input.failure) {
+    case INPUT_CANCELLED: return rejectData(d, LZ_REJECT_CANCELLED);
+    case INPUT_READ_ERROR: return rejectData(d, LZ_REJECT_READ_ERROR);
+    default: return rejectData(d, LZ_REJECT_INPUT_OVERRUN);
+  }
 }
 
-void skipBits(LzDecoder* d, uint32_t count) {
-  const int32_t total = d->bitPos + int32_t(count);
-  d->inPos += total >> 3;
-  d->bitPos = total & 7;
-}
-
-// count 0..16
-uint32_t readBits(LzDecoder* d, uint32_t count) {
-  const uint32_t value = peek16(d) >> (16 - count);
-  skipBits(d, count);
-  return value;
-}
-
-void alignToByte(LzDecoder* d) { skipBits(d, uint32_t(8 - d->bitPos) & 7); }
+// Refills when fewer than `bytes` unread bytes are left.
+bool ensure(LzDecoder* d, int32_t bytes) { return d->input.pos <= d->input.filled - bytes || refill(d); }
 
 uint32_t decodeSymbol(LzDecoder* d, const HuffTable* table) {
   uint32_t length;
-  const uint32_t symbol = decodeHuffSymbol(table, peek16(d), &length);
-  skipBits(d, length);
+  const uint32_t symbol = decodeHuffSymbol(table, inputPeek16(&d->input), &length);
+  inputSkipBits(&d->input, length);
   return symbol;
-}
-
-// Keeps asking until the request is met or the stream ends, so decoding never depends on
-// how the stream splits its data. Requests stay whole cipher blocks. The bytes after the
-// filled part read as zeros, whatever the buffer held before.
-bool refill(LzDecoder* d) {
-  const int32_t unread = d->inFilled - d->inPos;
-  LZ_REQUIRE(d, unread >= 0, LZ_REJECT_INPUT_OVERRUN);
-  if (d->inPos > COMPACT_POSITION) {
-    memMove(d->inBuf, d->inBuf + d->inPos, size_t(unread));
-    d->inPos = 0;
-    d->inFilled = unread;
-  }
-  int32_t request = (LZ_IN_BUFFER_SIZE - d->inFilled) & ~(CIPHER_BLOCK - 1);
-  while (request > 0) {
-    const int32_t got = d->io.readPacked(d->io.stream, d->inBuf + d->inFilled, request);
-    LZ_REQUIRE(d, got != PACKED_READ_CANCELLED, LZ_REJECT_CANCELLED);
-    LZ_REQUIRE(d, got >= 0 && got <= request, LZ_REJECT_READ_ERROR);
-    if (got == 0) break;
-    d->inFilled += got;
-    request = (request - got) & ~(CIPHER_BLOCK - 1);
-  }
-  memFill(d->inBuf + d->inFilled, 0, size_t(LZ_IN_BUFFER_SLACK));
-  d->inBorder = d->inFilled - SYMBOL_MARGIN;
-  return true;
 }
 
 // ---- Table sets ------------------------------------------------------------------------
@@ -162,8 +141,8 @@ void readPreTable(LzDecoder* d) {
   uint8_t lengths[LZ_PRE_SYMBOLS];
   uint32_t i = 0;
   while (i < LZ_PRE_SYMBOLS) {
-    const uint32_t length = readBits(d, PRE_LENGTH_BITS);
-    const uint32_t zeros = length == PRE_ESCAPE ? readBits(d, PRE_LENGTH_BITS) : 0;
+    const uint32_t length = inputReadBits(&d->input, PRE_LENGTH_BITS);
+    const uint32_t zeros = length == PRE_ESCAPE ? inputReadBits(&d->input, PRE_LENGTH_BITS) : 0;
     if (length != PRE_ESCAPE || zeros == 0) {
       lengths[i++] = static_cast<uint8_t>(length);
       continue;
@@ -181,7 +160,7 @@ void readPreTable(LzDecoder* d) {
 bool readLengthList(LzDecoder* d, uint8_t* lengths) {
   uint32_t i = 0;
   while (i < LZ_TABLE_SET_SIZE) {
-    if (d->inPos > d->inFilled - LENGTH_LIST_MARGIN && !refill(d)) return false;
+    if (!ensure(d, LENGTH_LIST_MARGIN)) return false;
     const uint32_t code = decodeSymbol(d, &d->preTable);
     if (code < PLAIN_LENGTHS) {
       lengths[i] = static_cast<uint8_t>((code + d->oldLengths[i]) & LENGTH_MASK);
@@ -191,8 +170,8 @@ bool readLengthList(LzDecoder* d, uint8_t* lengths) {
     const bool isRepeat = code == REPEAT_SHORT || code == REPEAT_LONG;
     LZ_REQUIRE(d, !isRepeat || i > 0, LZ_REJECT_RUN_AT_START);
     const bool isShort = code == REPEAT_SHORT || code == ZEROS_SHORT;
-    uint32_t run = isShort ? SHORT_RUN_BASE + readBits(d, SHORT_RUN_BITS)
-                           : LONG_RUN_BASE + readBits(d, LONG_RUN_BITS);
+    uint32_t run = isShort ? SHORT_RUN_BASE + inputReadBits(&d->input, SHORT_RUN_BITS)
+                           : LONG_RUN_BASE + inputReadBits(&d->input, LONG_RUN_BITS);
     const uint8_t value = isRepeat ? lengths[i - 1] : 0;
     for (; run > 0 && i < LZ_TABLE_SET_SIZE; --run) lengths[i++] = value;
   }
@@ -214,24 +193,24 @@ void buildTables(LzDecoder* d, const uint8_t* lengths) {
 // A table set starts on a byte boundary with two flag bits: a context-model block, or LZ
 // lengths that are a delta against the last set (keep flag) or absolute.
 bool readTables(LzDecoder* d) {
-  if (d->inPos > d->inFilled - TABLE_MARGIN && !refill(d)) return false;
-  alignToByte(d);
-  const uint32_t header = peek16(d);
+  if (!ensure(d, TABLE_MARGIN)) return false;
+  inputAlignToByte(&d->input);
+  const uint32_t header = inputPeek16(&d->input);
   if ((header & PPM_BLOCK_FLAG) != 0) {
     d->blockType = LZ_BLOCK_PPM;
-    LZ_REQUIRE(d, d->ppm.startBlock(d, &d->ppmEscape), LZ_REJECT_PPM_BLOCK);
+    LZ_REQUIRE(d, d->ppm.startBlock(&d->ppmEscape), LZ_REJECT_PPM_BLOCK);
     return true;
   }
   d->blockType = LZ_BLOCK_LZ;
   d->lastLowOffset = 0;
   d->lowDistRepeat = 0;
   if ((header & KEEP_LENGTHS_FLAG) == 0) memFill(d->oldLengths, 0, LZ_TABLE_SET_SIZE);
-  skipBits(d, TABLE_FLAG_BITS);
+  inputSkipBits(&d->input, TABLE_FLAG_BITS);
   readPreTable(d);
   uint8_t lengths[LZ_TABLE_SET_SIZE];
   if (!readLengthList(d, lengths)) return false;
   d->haveTables = true;
-  LZ_REQUIRE(d, d->inPos <= d->inFilled, LZ_REJECT_TABLE_TRUNCATED);
+  LZ_REQUIRE(d, d->input.pos <= d->input.filled, LZ_REJECT_TABLE_TRUNCATED);
   buildTables(d, lengths);
   return true;
 }
@@ -245,19 +224,26 @@ void clearTables(LzDecoder* d) {
 
 // ---- Window ----------------------------------------------------------------------------
 
+// The output refused further bytes: the file stops at once.
+bool outputRefused(LzDecoder* d) {
+  if (!d->window.refused) return false;
+  d->reject = LZ_REJECT_CANCELLED;
+  return true;
+}
+
 void flushWindow(LzDecoder* d) {
   if (d->filters.hasPending()) {
-    d->filters.flushWindow(d);
+    d->filters.flushWindow(&d->window);
     return;
   }
-  d->writeWindowRange(d->flushedPos, d->windowPos);
-  d->flushedPos = d->windowPos & LZ_WINDOW_MASK;
+  windowWriteRange(&d->window, d->window.flushedPos, d->window.pos);
+  d->window.flushedPos = d->window.pos & LZ_WINDOW_MASK;
 }
 
 // Free bytes before the flush point; 0 stands for an empty window (all of it free), so the
 // window must never be filled up to the flush point exactly.
 uint32_t freeBytes(const LzDecoder* d) {
-  return (d->flushedPos - d->windowPos) & LZ_WINDOW_MASK;
+  return (d->window.flushedPos - d->window.pos) & LZ_WINDOW_MASK;
 }
 
 // The loop flushes when fewer than FLUSH_ROOM bytes are free, which leaves room for the
@@ -269,20 +255,20 @@ bool makeRoom(LzDecoder* d, uint32_t length) {
   const uint32_t room = freeBytes(d);
   if (room == 0 || length < room) return true;
   flushWindow(d);
-  return d->written <= d->destSize && d->reject == LZ_REJECT_NONE;
+  return d->window.written <= d->window.destSize && !outputRefused(d);
 }
 
 void putByte(LzDecoder* d, uint32_t byte) {
-  d->window[d->windowPos & LZ_WINDOW_MASK] = static_cast<uint8_t>(byte);
-  d->windowPos = (d->windowPos + 1) & LZ_WINDOW_MASK;
+  d->window.bytes[d->window.pos & LZ_WINDOW_MASK] = static_cast<uint8_t>(byte);
+  d->window.pos = (d->window.pos + 1) & LZ_WINDOW_MASK;
 }
 
 // Byte by byte and front to back, so a distance shorter than the length repeats the bytes
 // between; ranges that do not cross the window's end skip the masking.
 bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
   if (!makeRoom(d, length)) return false;
-  uint8_t* const window = d->window;
-  const uint32_t to = d->windowPos & LZ_WINDOW_MASK;
+  uint8_t* const window = d->window.bytes;
+  const uint32_t to = d->window.pos & LZ_WINDOW_MASK;
   const uint32_t from = (to - distance) & LZ_WINDOW_MASK;
   if (from + length <= LZ_WINDOW_SIZE && to + length <= LZ_WINDOW_SIZE) {
     for (uint32_t i = 0; i < length; ++i) window[to + i] = window[from + i];
@@ -291,7 +277,7 @@ bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
       window[(to + i) & LZ_WINDOW_MASK] = window[(from + i) & LZ_WINDOW_MASK];
     }
   }
-  d->windowPos = (to + length) & LZ_WINDOW_MASK;
+  d->window.pos = (to + length) & LZ_WINDOW_MASK;
   return true;
 }
 
@@ -307,7 +293,7 @@ void pushDistance(LzDecoder* d, uint32_t distance, uint32_t length) {
 }
 
 uint32_t readLength(LzDecoder* d, uint32_t slot, uint32_t offset) {
-  return LZ_LENGTHS.base[slot] + offset + readBits(d, LZ_LENGTHS.bits[slot]);
+  return LZ_LENGTHS.base[slot] + offset + inputReadBits(&d->input, LZ_LENGTHS.bits[slot]);
 }
 
 uint32_t readLowOffset(LzDecoder* d) {
@@ -328,8 +314,8 @@ uint32_t readLongDistance(LzDecoder* d) {
   const uint32_t slot = decodeSymbol(d, &d->distTable);
   const uint32_t bits = LZ_DISTANCES.bits[slot];
   const uint32_t distance = LZ_DISTANCES.base[slot] + 1;
-  if (slot < FIRST_LOW_CODED_SLOT) return distance + readBits(d, bits);
-  const uint32_t high = bits > LOW_BITS ? readBits(d, bits - LOW_BITS) << LOW_BITS : 0;
+  if (slot < FIRST_LOW_CODED_SLOT) return distance + inputReadBits(&d->input, bits);
+  const uint32_t high = bits > LOW_BITS ? inputReadBits(&d->input, bits - LOW_BITS) << LOW_BITS : 0;
   return distance + high + readLowOffset(d);
 }
 
@@ -357,7 +343,7 @@ bool decodeRepeatMatch(LzDecoder* d, uint32_t symbol) {
 
 bool decodeShortMatch(LzDecoder* d, uint32_t symbol) {
   const uint32_t slot = symbol - FIRST_SHORT_MATCH;
-  const uint32_t distance = LZ_SHORT_BASES[slot] + 1 + readBits(d, LZ_SHORT_BITS[slot]);
+  const uint32_t distance = LZ_SHORT_BASES[slot] + 1 + inputReadBits(&d->input, LZ_SHORT_BITS[slot]);
   pushDistance(d, distance, SHORT_MATCH_LENGTH);
   return copyMatch(d, SHORT_MATCH_LENGTH, distance);
 }
@@ -366,13 +352,13 @@ bool decodeShortMatch(LzDecoder* d, uint32_t symbol) {
 // the next bit says whether the next file of a solid run starts with a table set. True when
 // decoding goes on.
 bool readEndOfBlock(LzDecoder* d) {
-  const uint32_t bits = peek16(d);
+  const uint32_t bits = inputPeek16(&d->input);
   if ((bits & NEW_TABLES_FLAG) != 0) {
-    skipBits(d, NEW_TABLES_FLAG_BITS);
+    inputSkipBits(&d->input, NEW_TABLES_FLAG_BITS);
     d->haveTables = false;
     return readTables(d);
   }
-  skipBits(d, END_OF_FILE_FLAG_BITS);
+  inputSkipBits(&d->input, END_OF_FILE_FLAG_BITS);
   d->haveTables = (bits & NEXT_FILE_READS_TABLES_FLAG) == 0;
   return false;
 }
@@ -380,7 +366,7 @@ bool readEndOfBlock(LzDecoder* d) {
 // One value of a filter record: 8 bits, or a model symbol in context-model blocks (-1 when
 // the model fails).
 int32_t readRecordValue(LzDecoder* d, bool fromModel) {
-  return fromModel ? d->ppm.decodeSymbol() : int32_t(readBits(d, BYTE_BITS));
+  return fromModel ? d->ppm.decodeSymbol() : int32_t(inputReadBits(&d->input, BYTE_BITS));
 }
 
 // A filter record: a flags byte whose low three bits give the length - 1, where 6 and 7
@@ -403,14 +389,14 @@ bool readFilterRecord(LzDecoder* d, bool fromModel) {
   arrayGrow(&d->filterRecord, uint32_t(length));
   for (int32_t i = 0; i < length; ++i) {
     if (!fromModel) {
-      LZ_REQUIRE(d, d->inPos <= d->inFilled, LZ_REJECT_FILTER_TRUNCATED);
-      if (d->inPos >= d->inFilled - 1 && !refill(d)) return false;
+      LZ_REQUIRE(d, d->input.pos <= d->input.filled, LZ_REJECT_FILTER_TRUNCATED);
+      if (!ensure(d, RECORD_BYTE_MARGIN)) return false;
     }
     const int32_t value = readRecordValue(d, fromModel);
     LZ_REQUIRE(d, value >= 0, LZ_REJECT_PPM_DATA);
     d->filterRecord.data[i] = static_cast<uint8_t>(value);
   }
-  const bool accepted = d->filters.parseRecord(d, static_cast<uint8_t>(flags),
+  const bool accepted = d->filters.parseRecord(&d->window, static_cast<uint8_t>(flags),
                                                d->filterRecord.data, uint32_t(length));
   LZ_REQUIRE(d, accepted, LZ_REJECT_FILTER_RECORD);
   return true;
@@ -503,10 +489,11 @@ LoopStep decodeLzStep(LzDecoder* d) {
 }
 
 // The decoding loop. State on entry and between steps:
-// - inBuf holds packed bytes from inPos/bitPos to inFilled; before each step at least
+// - The input holds packed bytes from pos/bitPos to filled; before each LZ step at least
 //   SYMBOL_MARGIN of them are there (or the packed data has ended), so a step reads without
-//   bounds checks; a step that read past inFilled makes the next refill fail.
-// - The window holds decoded bytes; those from flushedPos up to windowPos are not written
+//   bounds checks; a step that read past filled makes the next refill fail. The context
+//   model refills by itself for every byte it takes.
+// - The window holds decoded bytes; those from flushedPos up to pos are not written
 //   yet. Unless those two are equal (nothing unwritten), at least FLUSH_ROOM bytes are free
 //   before flushedPos when a step starts, and makeRoom keeps a longer copy from reaching it.
 // - written counts the bytes flushed for this file, destSize the file's size; once a flush
@@ -516,11 +503,11 @@ LoopStep decodeLzStep(LzDecoder* d) {
 // Returns false when decoding ended at the file's size, true when the loop was left.
 bool runLoop(LzDecoder* d) {
   for (;;) {
-    d->windowPos &= LZ_WINDOW_MASK;
-    if (d->inPos > d->inBorder && !refill(d)) return true;
-    if (freeBytes(d) < FLUSH_ROOM && d->windowPos != d->flushedPos) {
+    d->window.pos &= LZ_WINDOW_MASK;
+    if (inputNeedsRefill(&d->input) && !refill(d)) return true;
+    if (freeBytes(d) < FLUSH_ROOM && d->window.pos != d->window.flushedPos) {
       flushWindow(d);
-      if (d->written > d->destSize || d->reject == LZ_REJECT_CANCELLED) return false;
+      if (d->window.written > d->window.destSize || outputRefused(d)) return false;
     }
     const LoopStep step = d->blockType == LZ_BLOCK_PPM ? decodePpmStep(d) : decodeLzStep(d);
     if (step == STEP_LEAVE) return true;
@@ -538,86 +525,50 @@ void resetFully(LzDecoder* d) {
   d->lowDistRepeat = 0;
   memFill(d->oldLengths, 0, LZ_TABLE_SET_SIZE);
   clearTables(d);
-  d->windowPos = 0;
-  d->flushedPos = 0;
+  d->window.pos = 0;
+  d->window.flushedPos = 0;
   d->ppmEscape = PPM_DEFAULT_ESCAPE;
   d->blockType = LZ_BLOCK_LZ;
   d->filters.clearFilters();
 }
 
-void resetForFile(LzDecoder* d) {
-  d->inPos = 0;
-  d->bitPos = 0;
-  d->inFilled = 0;
-  d->inBorder = 0;
-  d->written = 0;
+void resetForFile(LzDecoder* d, int64_t unpackedSize) {
+  inputRestart(&d->input);
+  d->window.written = 0;
+  d->window.destSize = unpackedSize;
+  d->window.refused = false;
 }
 
 }  // namespace
 
 void LzDecoder::create(const PackedIo& packedIo) {
-  io = packedIo;
-  inBuf = static_cast<uint8_t*>(memAlloc(size_t(LZ_IN_BUFFER_SIZE + LZ_IN_BUFFER_SLACK)));
-  if (inBuf == nullptr) reportOutOfMemory();
-  memFill(inBuf, 0, size_t(LZ_IN_BUFFER_SIZE + LZ_IN_BUFFER_SLACK));
-  window = nullptr;
+  inputCreate(&input, packedIo, SYMBOL_MARGIN);
+  windowCreate(&window, packedIo);
   arrayInit(&filterRecord);
   filters.init();
-  ppm.init();
-  destSize = 0;
+  ppm.init(&input);
   reject = LZ_REJECT_NONE;
-  allocateWindow();
-}
-
-// The window is cleared once, so that corrupt data that copies from never-written positions
-// gives the same output every time.
-void LzDecoder::allocateWindow() {
-  if (window == nullptr) {
-    window = static_cast<uint8_t*>(memAlloc(LZ_WINDOW_SIZE));
-    if (window == nullptr) reportOutOfMemory();
-    memFill(window, 0, LZ_WINDOW_SIZE);
-  }
   resetFully(this);
-  resetForFile(this);
+  resetForFile(this, 0);
 }
 
-void LzDecoder::decode(uint32_t version, bool solid) {
+void LzDecoder::decode(uint32_t version, bool solid, int64_t unpackedSize) {
   reject = LZ_REJECT_NONE;
-  if (version != LZ_UNPACK_VERSION && version != LZ_UNPACK_VERSION_NEW_KEYS) {
+  if (version != UNPACK_VERSION_29 && version != UNPACK_VERSION_36) {
     reject = LZ_REJECT_VERSION;
     return;
   }
   if (!solid) resetFully(this);
-  resetForFile(this);
+  resetForFile(this, unpackedSize);
   if (!refill(this)) return;
   if ((!solid || !haveTables) && !readTables(this)) return;
   if (runLoop(this)) flushWindow(this);
 }
 
 void LzDecoder::destroy() {
-  memFree(window);
-  window = nullptr;
-  memFree(inBuf);
-  inBuf = nullptr;
+  windowDestroy(&window);
+  inputDestroy(&input);
   arrayClear(&filterRecord);
   filters.release();
   ppm.release();
-}
-
-void LzDecoder::writeClipped(const uint8_t* data, uint32_t count) {
-  if (count == 0 || written >= destSize) return;
-  const int64_t room = destSize - written;
-  const int32_t part = room < int64_t(count) ? int32_t(room) : int32_t(count);
-  if (!io.writeUnpacked(io.stream, data, part)) reject = LZ_REJECT_CANCELLED;
-  written += count;
-}
-
-void LzDecoder::writeWindowRange(uint32_t from, uint32_t to) {
-  from &= LZ_WINDOW_MASK;
-  to &= LZ_WINDOW_MASK;
-  if (to < from) {
-    writeClipped(window + from, LZ_WINDOW_SIZE - from);
-    from = 0;
-  }
-  writeClipped(window + from, to - from);
 }

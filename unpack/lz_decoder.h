@@ -4,25 +4,16 @@
 // run, so the files of a solid archive continue with the state the file before left.
 #pragma once
 
+#include "base/format_versions.h"
 #include "base/memory.h"
 #include "base/types.h"
 #include "unpack/huffman_table.h"
 #include "unpack/lz_filters.h"
+#include "unpack/lz_window.h"
+#include "unpack/packed_input.h"
 #include "unpack/packed_io.h"
 #include "unpack/ppm_model.h"
 
-// The unpack versions of this format; they differ only in how a password becomes a key.
-const uint32_t LZ_UNPACK_VERSION = 29;
-const uint32_t LZ_UNPACK_VERSION_NEW_KEYS = 36;
-
-// The sliding window; every position is taken modulo its size.
-const uint32_t LZ_WINDOW_SIZE = 0x400000;
-const uint32_t LZ_WINDOW_MASK = LZ_WINDOW_SIZE - 1;
-// Packed input is read in pieces of at most this many bytes.
-const int32_t LZ_IN_BUFFER_SIZE = 32768;
-// Bytes behind the filled input that a look-ahead may touch: the decoder reads at most a few
-// bytes past the packed data before a refill notices the overrun. They read as zeros.
-const int32_t LZ_IN_BUFFER_SLACK = 64;
 // Longest copy of a single symbol: a 258-byte LZ match with its 2-byte distance bonus,
 // and 255 + 32 for a match of a context-model block.
 const uint32_t LZ_MAX_MATCH = 260;
@@ -56,19 +47,8 @@ enum LzReject : uint8_t {
 };
 
 struct LzDecoder {
-  // Source of packed bytes and sink of decoded ones.
-  PackedIo io;
-
-  // Packed input: LZ_IN_BUFFER_SIZE bytes plus LZ_IN_BUFFER_SLACK.
-  uint8_t* inBuf;
-  int32_t inPos;     // byte of the next unread bit
-  int32_t bitPos;    // bits of inBuf[inPos] already read, from the most significant, 0..7
-  int32_t inFilled;  // valid bytes in inBuf
-  int32_t inBorder;  // inFilled - 30: symbol decoding refills before reading past it
-
-  uint8_t* window;      // LZ_WINDOW_SIZE bytes
-  uint32_t windowPos;   // where the next decoded byte goes
-  uint32_t flushedPos;  // everything before this (back to windowPos going round) is written
+  PackedInput input;  // the packed bytes, shared with the context model
+  LzWindow window;  // the decoded bytes and their writer, shared with the filters
 
   HuffTable mainTable;
   HuffTable distTable;
@@ -90,26 +70,18 @@ struct LzDecoder {
   LzFilters filters;
   GrowArray<uint8_t> filterRecord;  // bytes of the filter record being read
 
-  int64_t destSize;  // unpacked size of the current file; set by the caller before decode
-  int64_t written;   // bytes passed on for the current file (may pass destSize, see below)
-
   LzReject reject;  // why the last decode stopped early; LZ_REJECT_NONE otherwise
 
   // Binds the decoder to io, allocates the input buffer and the window and resets all
   // state. Out of memory ends the process ("Not enough memory").
   void create(const PackedIo& packedIo);
-  // Allocates the window and resets all state; out of memory ends the process.
-  void allocateWindow();
-  // Decodes the packed data of one file; set destSize first. solid continues with the state
-  // of the file before. Does nothing but set reject for versions other than 29 and 36. At
-  // most destSize bytes reach writeUnpacked; decoding stops soon after written passes it.
-  void decode(uint32_t version, bool solid);
+  // Decodes the packed data of one file of unpackedSize bytes; solid continues with the
+  // state of the file before. Does nothing but set reject for versions other than 29 and
+  // 36. At most unpackedSize bytes reach writeUnpacked; decoding stops soon after the
+  // window's written count passes it.
+  void decode(uint32_t version, bool solid, int64_t unpackedSize);
+  // Bytes passed on for the last file, counting those clipped at its size.
+  int64_t written() const { return window.written; }
   // Frees everything create allocated; the object may be created again.
   void destroy();
-
-  // Passes count window bytes on, clipped: only the part below destSize reaches the stream,
-  // but written grows by count. Shared with the filter flush.
-  void writeClipped(const uint8_t* data, uint32_t count);
-  // Writes the window bytes from position from up to position to (going round the end).
-  void writeWindowRange(uint32_t from, uint32_t to);
 };

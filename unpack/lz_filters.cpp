@@ -4,11 +4,11 @@
 
 void LzFilters::init() { reserved = 0; }
 
-bool LzFilters::parseRecord(LzDecoder*, uint8_t, const uint8_t*, uint32_t) { return false; }
+bool LzFilters::parseRecord(LzWindow*, uint8_t, const uint8_t*, uint32_t) { return false; }
 
 bool LzFilters::hasPending() const { return false; }
 
-void LzFilters::flushWindow(LzDecoder*) {}
+void LzFilters::flushWindow(LzWindow*) {}
 
 void LzFilters::clearFilters() {}
 

@@ -6,7 +6,7 @@
 
 #include "base/types.h"
 
-struct LzDecoder;
+struct LzWindow;
 
 struct LzFilters {
   // Placeholder for the filter programs, the pending instances and the filter machine.
@@ -15,11 +15,11 @@ struct LzFilters {
   // No filters, nothing pending.
   void init();
   // One record: flags byte and record bytes. False refuses the record and stops the file.
-  bool parseRecord(LzDecoder* decoder, uint8_t flags, const uint8_t* bytes, uint32_t length);
+  bool parseRecord(LzWindow* window, uint8_t flags, const uint8_t* bytes, uint32_t length);
   // True while filtered ranges wait for their data; the decoder then flushes through here.
   bool hasPending() const;
   // Writes decoded bytes and filtered ranges in output order (replaces the plain flush).
-  void flushWindow(LzDecoder* decoder);
+  void flushWindow(LzWindow* window);
   // Drops every filter and pending range (a non-solid file starts).
   void clearFilters();
   // Frees all memory.

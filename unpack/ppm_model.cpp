@@ -2,9 +2,9 @@
 // file, and a model left over from a solid predecessor cannot exist.
 #include "unpack/ppm_model.h"
 
-void PpmModel::init() { reserved = 0; }
+void PpmModel::init(PackedInput*) { reserved = 0; }
 
-bool PpmModel::startBlock(LzDecoder*, int32_t*) { return false; }
+bool PpmModel::startBlock(int32_t*) { return false; }
 
 int32_t PpmModel::decodeSymbol() { return -1; }
 

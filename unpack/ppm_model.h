@@ -5,17 +5,17 @@
 
 #include "base/types.h"
 
-struct LzDecoder;
+struct PackedInput;
 
 struct PpmModel {
   // Placeholder for the model's arena and statistics.
   uint8_t reserved;
 
-  // An empty model (no arena).
-  void init();
-  // Reads a block header from the decoder's byte-aligned input; may store a new escape
-  // symbol in *escape. False when the block cannot start.
-  bool startBlock(LzDecoder* decoder, int32_t* escape);
+  // An empty model (no arena) that reads from input.
+  void init(PackedInput* input);
+  // Reads a block header from the byte-aligned input; may store a new escape symbol in
+  // *escape. False when the block cannot start.
+  bool startBlock(int32_t* escape);
   // The next byte 0..255, or -1 on corrupt data.
   int32_t decodeSymbol();
   // After -1: replaces the model by a minimal one that later blocks can safely continue.

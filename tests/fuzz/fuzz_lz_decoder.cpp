@@ -115,10 +115,9 @@ std::vector<uint8_t> decodeRun(const std::vector<FileCase>& files, bool chunked)
     stream.position = 0;
     stream.chunkState = file.chunkSeed;
     stream.output.clear();
-    decoder.destSize = file.size;
-    decoder.decode(file.version, file.solid);
+    decoder.decode(file.version, file.solid, file.size);
     FUZZ_CHECK(int64_t(stream.output.size()) <= file.size);
-    FUZZ_CHECK(int64_t(stream.output.size()) <= decoder.written);
+    FUZZ_CHECK(int64_t(stream.output.size()) <= decoder.written());
     all.insert(all.end(), stream.output.begin(), stream.output.end());
     all.push_back(uint8_t(decoder.reject));
   }

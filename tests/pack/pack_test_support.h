@@ -175,8 +175,7 @@ class Unpacker {
     io_.input = &packed;
     io_.position = 0;
     io_.output.clear();
-    decoder_.destSize = int64_t(size);
-    decoder_.decode(LzEncoder::UNPACK_VERSION, solid);
+    decoder_.decode(LzEncoder::UNPACK_VERSION, solid, int64_t(size));
     lastReject_ = decoder_.reject;
     return io_.output;
   }

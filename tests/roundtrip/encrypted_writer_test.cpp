@@ -199,7 +199,7 @@ void expectFileLayout(ArchiveReader* reader, const Layout& layout) {
       EXPECT_EQ(header.unpVer, layout.olderScheme ? 29 : 36);
       EXPECT_EQ(header.packSize % 16, 0);
       if (header.method == METHOD_STORE) EXPECT_EQ(header.packSize, (header.unpSize + 15) / 16 * 16);
-      salts.insert(Bytes(header.salt, header.salt + SALT_SIZE));
+      salts.insert(Bytes(header.salt, header.salt + CRYPT_SALT_SIZE));
     }
     reader->seekToNextBlock();
   }
@@ -322,25 +322,25 @@ TEST_F(EncryptedWriterTest, EveryHeaderAfterTheMainBlockIsSaltThenWholeCipherBlo
     std::set<Bytes> salts;
     std::vector<uint8_t> types;
     while (position < bytes.size()) {
-      ASSERT_GE(bytes.size() - position, size_t(SALT_SIZE + 16));
+      ASSERT_GE(bytes.size() - position, size_t(CRYPT_SALT_SIZE + 16));
       const uint8_t* const salt = bytes.data() + position;
-      salts.insert(Bytes(salt, salt + SALT_SIZE));
-      Bytes block(bytes.begin() + long(position + SALT_SIZE), bytes.begin() + long(position + SALT_SIZE + 16));
+      salts.insert(Bytes(salt, salt + CRYPT_SALT_SIZE));
+      Bytes block(bytes.begin() + long(position + CRYPT_SALT_SIZE), bytes.begin() + long(position + CRYPT_SALT_SIZE + 16));
       AesDecryptor cipher;
       aesInit(&cipher);
       setCipherKey(&cipher, kPassword, salt, !layout.olderScheme, false);
       decryptInPlace(&cipher, block.data(), int32_t(block.size()));
       const uint16_t headSize = u16At(block, 5);
       const size_t stored = (headSize + 15) / 16 * 16;
-      ASSERT_LE(position + SALT_SIZE + stored, bytes.size());
-      block.assign(bytes.begin() + long(position + SALT_SIZE), bytes.begin() + long(position + SALT_SIZE + stored));
+      ASSERT_LE(position + CRYPT_SALT_SIZE + stored, bytes.size());
+      block.assign(bytes.begin() + long(position + CRYPT_SALT_SIZE), bytes.begin() + long(position + CRYPT_SALT_SIZE + stored));
       setCipherKey(&cipher, kPassword, salt, !layout.olderScheme, false);
       decryptInPlace(&cipher, block.data(), int32_t(block.size()));
       aesWipe(&cipher);
       EXPECT_EQ(u16At(block, 0), headerCheck(block.data(), headSize));
       types.push_back(block[2]);
       const bool hasData = block[2] == FILE_BLOCK || block[2] == SERVICE_BLOCK;
-      position += SALT_SIZE + stored + (hasData ? u32At(block, 7) : 0);
+      position += CRYPT_SALT_SIZE + stored + (hasData ? u32At(block, 7) : 0);
     }
     EXPECT_EQ(position, bytes.size());
     ASSERT_EQ(types.size(), sampleItems().size() + 2);
@@ -351,15 +351,15 @@ TEST_F(EncryptedWriterTest, EveryHeaderAfterTheMainBlockIsSaltThenWholeCipherBlo
 }
 
 TEST(EncryptBlockHeader, IsTheSaltThenTheHeaderPaddedToWholeBlocks) {
-  const uint8_t salt[SALT_SIZE] = {9, 8, 7, 6, 5, 4, 3, 2};
+  const uint8_t salt[CRYPT_SALT_SIZE] = {9, 8, 7, 6, 5, 4, 3, 2};
   for (const size_t size : {size_t(7), size_t(16), size_t(17), size_t(40)}) {
     SCOPED_TRACE(size);
     Bytes header(size);
     for (size_t i = 0; i < size; ++i) header[i] = uint8_t(i * 7 + 1);
     const Bytes stored = encryptBlockHeader(header, "pw", salt, true);
-    ASSERT_EQ(stored.size(), SALT_SIZE + (size + 15) / 16 * 16);
-    EXPECT_TRUE(std::equal(salt, salt + SALT_SIZE, stored.begin()));
-    Bytes plain(stored.begin() + SALT_SIZE, stored.end());
+    ASSERT_EQ(stored.size(), CRYPT_SALT_SIZE + (size + 15) / 16 * 16);
+    EXPECT_TRUE(std::equal(salt, salt + CRYPT_SALT_SIZE, stored.begin()));
+    Bytes plain(stored.begin() + CRYPT_SALT_SIZE, stored.end());
     AesDecryptor cipher;
     aesInit(&cipher);
     setCipherKey(&cipher, "pw", salt, true, false);

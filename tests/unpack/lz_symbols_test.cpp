@@ -273,7 +273,7 @@ TEST(LzSymbols, EndOfFileIgnoresTheBitsAfterIt) {
   lz.literals("cd");
   DecoderFixture f;
   EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 4)), "ab");
-  EXPECT_EQ(f.decoder.written, 2);
+  EXPECT_EQ(f.decoder.written(), 2);
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
 
   LzWriter next;

@@ -389,8 +389,7 @@ inline std::vector<uint8_t> DecoderFixture::decodeFile(const std::vector<uint8_t
   stream.rewind(data);
   stream.output.clear();
   stream.writes.clear();
-  decoder.destSize = size;
-  decoder.decode(version, solid);
+  decoder.decode(version, solid, size);
   return stream.output;
 }
 

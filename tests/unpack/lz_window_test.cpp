@@ -78,7 +78,7 @@ TEST(LzWindow, OutputIsClippedToTheFileSize) {
     const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), c.destSize);
     ASSERT_EQ(out.size(), size_t(c.destSize)) << c.name;
     EXPECT_TRUE(std::equal(out.begin(), out.end(), lz.expected.begin())) << c.name;
-    EXPECT_GE(f.decoder.written, c.destSize) << c.name;
+    EXPECT_GE(f.decoder.written(), c.destSize) << c.name;
     EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE) << c.name;
   }
 }
@@ -91,7 +91,7 @@ TEST(LzWindow, DecodingEndsAtTheFirstFlushPastTheSize) {
   lz.endOfFile();
   DecoderFixture f;
   f.decodeFile(lz.bits.bytes(), 1000);
-  EXPECT_LT(f.decoder.written, int64_t(WINDOW));
+  EXPECT_LT(f.decoder.written(), int64_t(WINDOW));
   EXPECT_LT(f.stream.position, lz.bits.bytes().size());
 }
 
@@ -158,7 +158,7 @@ TEST(LzWindow, ExactFillThatReachesTheFileSizeStopsAtOnce) {
   const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), 100);
   EXPECT_EQ(out.size(), 100u);
   EXPECT_EQ(f.stream.writes, std::vector<int32_t>{100});
-  EXPECT_EQ(f.decoder.written, int64_t(WINDOW - 260));
+  EXPECT_EQ(f.decoder.written(), int64_t(WINDOW - 260));
 }
 
 // Three files of one solid run: the second starts without tables (the first ended with the
