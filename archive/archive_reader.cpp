@@ -114,7 +114,7 @@ void ArchiveReader::scanForComment() {
   quietHeaders = true;
   while (readHeader() > 0) {
     if (lastBlockType != SERVICE_BLOCK) break;
-    if (strEqual(serviceHeader.name, SERVICE_COMMENT) == 0) hasComment = true;
+    if (strEqual(serviceHeader.name, SERVICE_COMMENT)) hasComment = true;
     seekToNextBlock();
   }
   quietHeaders = false;
@@ -384,7 +384,7 @@ int32_t ArchiveReader::findService(const char* serviceName) {
   for (;;) {
     const int32_t size = readHeader();
     if (size <= 0 || lastBlockType == END_BLOCK) return 0;
-    if (lastBlockType == SERVICE_BLOCK && strEqual(serviceHeader.name, serviceName) == 0) return size;
+    if (lastBlockType == SERVICE_BLOCK && strEqual(serviceHeader.name, serviceName)) return size;
     seekToNextBlock();
   }
 }

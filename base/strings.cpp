@@ -49,28 +49,28 @@ const char* strFindAny(const char* s, const char* set) {
   return nullptr;
 }
 
-int strEqual(const char* a, const char* b) {
+bool strEqual(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    if (*a != *b) return -1;
-    if (*a == 0) return 0;
+    if (*a != *b) return false;
+    if (*a == 0) return true;
   }
 }
 
-int strEqualN(const char* a, const char* b, int n) {
+bool strEqualN(const char* a, const char* b, int n) {
   for (int i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return -1;
-    if (a[i] == 0) return 0;
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
   }
-  return 0;
+  return true;
 }
 
-int memEqual(const void* a, const void* b, size_t n) {
+bool memEqual(const void* a, const void* b, size_t n) {
   const uint8_t* x = static_cast<const uint8_t*>(a);
   const uint8_t* y = static_cast<const uint8_t*>(b);
   for (size_t i = 0; i < n; ++i) {
-    if (x[i] != y[i]) return -1;
+    if (x[i] != y[i]) return false;
   }
-  return 0;
+  return true;
 }
 
 void memFill(void* p, uint8_t byte, size_t n) {

@@ -35,15 +35,15 @@ inline char* strFindAny(char* s, const char* set) {
   return const_cast<char*>(strFindAny(static_cast<const char*>(s), set));
 }
 
-// 0 when equal through the terminator, -1 otherwise (there is no ordering).
-int strEqual(const char* a, const char* b);
+// Equal through the terminator.
+bool strEqual(const char* a, const char* b);
 // The same over at most n bytes, stopping after a common terminator.
-int strEqualN(const char* a, const char* b, int n);
+bool strEqualN(const char* a, const char* b, int n);
 
 // ---- Memory blocks ------------------------------------------------------------------------
 
-// 0 when the n bytes are equal, else -1.
-int memEqual(const void* a, const void* b, size_t n);
+// The n bytes are equal.
+bool memEqual(const void* a, const void* b, size_t n);
 void memFill(void* p, uint8_t byte, size_t n);
 // Non-overlapping copy.
 void memCopy(void* dst, const void* src, size_t n);

@@ -17,13 +17,13 @@ static bool sameChar(char a, char b, bool caseSensitive) {
 }
 
 static bool sameText(const char* a, const char* b, bool caseSensitive) {
-  return caseSensitive ? strEqual(a, b) == 0 : compareNoCase(a, b) == 0;
+  return caseSensitive ? strEqual(a, b) : compareNoCase(a, b) == 0;
 }
 
 // The start of text equals prefix (its whole length).
 static bool beginsWith(const char* text, const char* prefix, bool caseSensitive) {
   const int length = strLength(prefix);
-  if (caseSensitive) return strEqualN(text, prefix, length) == 0;
+  if (caseSensitive) return strEqualN(text, prefix, length);
   return compareNoCaseN(text, prefix, length) == 0;
 }
 

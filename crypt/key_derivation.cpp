@@ -72,7 +72,7 @@ void hashRounds(uint8_t* raw, int length, bool newScheme, uint8_t key[AES_KEY_SI
 
 bool saltsMatch(const KeyCacheEntry& entry, const uint8_t* salt) {
   if ((salt != nullptr) != (entry.hasSalt != 0)) return false;
-  return salt == nullptr || memEqual(entry.salt, salt, CRYPT_SALT_SIZE) == 0;
+  return salt == nullptr || memEqual(entry.salt, salt, CRYPT_SALT_SIZE);
 }
 
 void storeKey(KeyCache* cache, const char* password, const uint8_t* salt, bool newScheme,
@@ -117,7 +117,7 @@ const KeyCacheEntry* findCachedKey(const KeyCache* cache, const char* password, 
   const KeyCacheEntry* found = nullptr;
   for (int slot = 0; slot < KEY_CACHE_SLOTS && found == nullptr; ++slot) {
     const KeyCacheEntry& entry = cache->entries[slot];
-    if (entry.password[0] != 0 && strEqual(entry.password, text) == 0 && saltsMatch(entry, salt) &&
+    if (entry.password[0] != 0 && strEqual(entry.password, text) && saltsMatch(entry, salt) &&
         (entry.newScheme != 0) == newScheme) {
       found = &entry;
     }

@@ -134,7 +134,7 @@ bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReade
     case AV_BLOCK_76:
     case AV_BLOCK_79: session->avSeen = true; break;
     case SERVICE_BLOCK:
-      if (strEqual(reader->serviceHeader.name, SERVICE_AV) == 0) session->avSeen = true;
+      if (strEqual(reader->serviceHeader.name, SERVICE_AV)) session->avSeen = true;
       if (session->lastFileExtracted) applyFollowingService(session, options, reader);
       if (session->cancelled) return false;
       break;

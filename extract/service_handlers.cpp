@@ -15,9 +15,9 @@ static void writeStream(ServiceUnpacker*, ArchiveReader*, const char*, const Wid
 void applyServiceBlock(const ExtractOptions* options, ServiceUnpacker* unpacker, ArchiveReader* reader,
                        const char* outputName, const WideChar* outputWideName) {
   const char* const serviceName = reader->serviceHeader.name;
-  if (options->restoreSecurity && strEqual(serviceName, SERVICE_SECURITY) == 0) {
+  if (options->restoreSecurity && strEqual(serviceName, SERVICE_SECURITY)) {
     applySecurity(unpacker, reader, outputName, outputWideName);
-  } else if (strEqual(serviceName, SERVICE_STREAM) == 0) {
+  } else if (strEqual(serviceName, SERVICE_STREAM)) {
     writeStream(unpacker, reader, outputName, outputWideName);
   }
 }

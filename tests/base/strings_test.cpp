@@ -49,16 +49,16 @@ TEST(Strings, CopyAndAppendReturnTheNewTerminator) {
 }
 
 TEST(Strings, EqualityHasNoOrdering) {
-  EXPECT_EQ(strEqual("a", "b"), -1);
-  EXPECT_EQ(strEqual("b", "a"), -1);
-  EXPECT_EQ(strEqual("abc", "abc"), 0);
-  EXPECT_EQ(strEqual("ab", "abc"), -1);
-  EXPECT_EQ(strEqualN("abcX", "abcY", 3), 0);
-  EXPECT_EQ(strEqualN("abcX", "abcY", 4), -1);
-  EXPECT_EQ(strEqualN("ab", "ab", 10), 0);  // stops after the common terminator
-  EXPECT_EQ(strEqualN("a", "b", 0), 0);
-  EXPECT_EQ(memEqual("a\0b", "a\0b", 3), 0);
-  EXPECT_EQ(memEqual("a\0b", "a\0c", 3), -1);
+  EXPECT_FALSE(strEqual("a", "b"));
+  EXPECT_FALSE(strEqual("b", "a"));
+  EXPECT_TRUE(strEqual("abc", "abc"));
+  EXPECT_FALSE(strEqual("ab", "abc"));
+  EXPECT_TRUE(strEqualN("abcX", "abcY", 3));
+  EXPECT_FALSE(strEqualN("abcX", "abcY", 4));
+  EXPECT_TRUE(strEqualN("ab", "ab", 10));  // stops after the common terminator
+  EXPECT_TRUE(strEqualN("a", "b", 0));
+  EXPECT_TRUE(memEqual("a\0b", "a\0b", 3));
+  EXPECT_FALSE(memEqual("a\0b", "a\0c", 3));
 }
 
 TEST(Strings, FindsBytesButNeverTheTerminator) {
