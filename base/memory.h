@@ -15,10 +15,6 @@ void* memRealloc(void* block, size_t size);
 // layer, declared here because every container of this layer needs it.
 [[noreturn]] void reportOutOfMemory();
 
-// Test hook: after this many further successful allocations every allocation fails
-// (negative: never fail). Used to exercise out-of-memory paths.
-void memSetFailAfter(int32_t allocations);
-
 // Capacity after growing to at least `needed` elements: capacity + capacity / 4 + 32, or
 // `needed` when that is larger. Shared by every growable container so growth is amortised.
 uint32_t grownCapacity(uint32_t capacity, uint32_t needed);

@@ -26,7 +26,7 @@ target_compile_options(tulpack_fuzz PRIVATE ${FUZZ_FLAGS} -fsanitize=fuzzer-no-l
 
 # The core calls up into a front end; the objects go straight into every target, as no
 # target refers to them itself and a library member would not be pulled in.
-file(GLOB FUZZ_STUB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/stubs/*.cpp)
+tul_test_stub_sources(FUZZ_STUB_SOURCES)
 add_library(fuzz_stubs OBJECT ${FUZZ_STUB_SOURCES})
 target_include_directories(fuzz_stubs PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(fuzz_stubs PRIVATE ${FUZZ_FLAGS} -fsanitize=fuzzer-no-link)

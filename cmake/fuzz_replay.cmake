@@ -3,7 +3,7 @@
 # driver feeds each file to the target's LLVMFuzzerTestOneInput. Inputs that once crashed
 # are kept in the corpus, so this guards against their return in every build.
 file(GLOB FUZZ_REPLAY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
-file(GLOB FUZZ_REPLAY_STUBS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/stubs/*.cpp)
+tul_test_stub_sources(FUZZ_REPLAY_STUBS)
 foreach(source ${FUZZ_REPLAY_SOURCES})
   get_filename_component(name ${source} NAME_WE)
   string(REGEX REPLACE "^fuzz_" "" corpus ${name})

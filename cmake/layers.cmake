@@ -61,6 +61,18 @@ function(tul_layer_sources layer out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# The tests' doubles of platform services (tests/stubs/*_posix.cpp or *_win32.cpp): the
+# ones of the other system are left out.
+function(tul_test_stub_sources out)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/stubs/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # All core sources, for targets that compile the core as one (the module, the fuzz build).
 set(CORE_SOURCES "")
 foreach(layer ${TUL_LAYERS})

@@ -22,7 +22,7 @@ else()
   set(SKIPPED_AREA win32)
 endif()
 
-file(GLOB STUB_SOURCES CONFIGURE_DEPENDS tests/stubs/*.cpp)
+tul_test_stub_sources(STUB_SOURCES)
 # An object library: its front-end functions are called from the core libraries linked
 # after it, so its objects must always be part of the link.
 add_library(test_stubs OBJECT ${STUB_SOURCES})

@@ -67,9 +67,6 @@ bool osCloseHandle(OsHandle handle);
 int32_t osReadFile(OsHandle handle, void* buffer, int32_t count);
 // Writes count bytes in one request; *written gets what the system accepted.
 bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* written);
-// Test hook: the next osWriteFile writes at most `bytes` bytes and then fails with
-// OS_ERROR_DISK_FULL, as a disk that fills up mid-write does (negative: no failure).
-void osFailNextWriteAfter(int32_t bytes);
 // origin: 0 start, 1 current position, 2 end. *newPosition (may be null) gets the result.
 bool osSeekFile(OsHandle handle, int64_t offset, int origin, int64_t* newPosition);
 // Ends the file at the current position.

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "os/os.h"
+#include "os/posix/posix_errors.h"
 #include "os/posix/posix_paths.h"
 
 namespace {
@@ -43,9 +44,6 @@ const mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
 const int64_t UNIX_EPOCH_FILE_TIME = 116444736000000000LL;
 const int64_t FILE_TIME_UNITS_PER_SECOND = 10000000;
 const int64_t NANOSECONDS_PER_FILE_TIME_UNIT = 100;
-
-// Bytes the next write accepts before failing, or negative for no failure (test hook).
-int32_t writeFailAfter = -1;
 
 int descriptorOf(OsHandle handle) { return int(handle); }
 
@@ -97,7 +95,6 @@ uint32_t errorOf(int code, const char* path) {
   }
 }
 
-void setErrnoError(const char* path) { setError(errorOf(errno, path)); }
 
 // The disk path of a name pair; false (with an error set) when there is no name or it
 // does not fit.
@@ -183,6 +180,8 @@ bool timesRequestOf(const uint64_t* access, const uint64_t* modification, timesp
 
 }  // namespace
 
+void setErrnoError(const char* path) { setError(errorOf(errno, path)); }
+
 // ---- Open files ---------------------------------------------------------------------------
 
 OsHandle osOpenFile(const char* name, const WideChar* wideName, bool forUpdate, bool shareWrite) {
@@ -218,39 +217,6 @@ int32_t osReadFile(OsHandle handle, void* buffer, int32_t count) {
   }
   setErrnoError(nullptr);
   return -1;
-}
-
-void osFailNextWriteAfter(int32_t bytes) { writeFailAfter = bytes; }
-
-// Writes until everything is taken, as WriteFile does for a disk file; a failure on the way
-// reports how much went out.
-bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* written) {
-  int32_t limit = count;
-  const bool injectFailure = writeFailAfter >= 0;
-  if (injectFailure && writeFailAfter < count) limit = writeFailAfter;
-  writeFailAfter = -1;
-  const uint8_t* const bytes = static_cast<const uint8_t*>(buffer);
-  int32_t done = 0;
-  bool success = count >= 0;
-  if (!success) setError(ERROR_INVALID_PARAMETER);
-  while (success && done < limit) {
-    const ssize_t put = ::write(descriptorOf(handle), bytes + done, size_t(limit - done));
-    if (put > 0) {
-      done += int32_t(put);
-    } else if (put == 0) {
-      setError(OS_ERROR_DISK_FULL);
-      success = false;
-    } else if (errno != EINTR) {
-      setErrnoError(nullptr);
-      success = false;
-    }
-  }
-  if (success && injectFailure) {
-    setError(OS_ERROR_DISK_FULL);
-    success = false;
-  }
-  if (written != nullptr) *written = done;
-  return success;
 }
 
 bool osSeekFile(OsHandle handle, int64_t offset, int origin, int64_t* newPosition) {

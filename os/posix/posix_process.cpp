@@ -1,4 +1,4 @@
-// POSIX implementation of the platform layer's process, memory and error services.
+// POSIX implementation of the platform layer's process and error services.
 #include <errno.h>
 #include <stdlib.h>
 #include <time.h>
@@ -7,10 +7,6 @@
 #include "os/os.h"
 
 static uint32_t lastError = 0;
-
-void* osHeapAlloc(size_t size) { return malloc(size == 0 ? 1 : size); }
-void* osHeapRealloc(void* block, size_t size) { return realloc(block, size == 0 ? 1 : size); }
-void osHeapFree(void* block) { free(block); }
 
 uint32_t osTickCount() {
   timespec now;

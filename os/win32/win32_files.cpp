@@ -11,9 +11,6 @@ static_assert(sizeof(wchar_t) == sizeof(WideChar), "wide names are passed throug
 
 namespace {
 
-// Bytes the next write accepts before failing, or negative for no failure (test hook).
-int32_t writeFailAfter = -1;
-
 bool useWide(const WideChar* wideName) {
   return wideName != nullptr && wideName[0] != 0 && osUseWideCalls();
 }
@@ -87,22 +84,6 @@ int32_t osReadFile(OsHandle handle, void* buffer, int32_t count) {
   }
   if (!ReadFile(handleOf(handle), buffer, DWORD(count), &got, nullptr)) return -1;
   return int32_t(got);
-}
-
-void osFailNextWriteAfter(int32_t bytes) { writeFailAfter = bytes; }
-
-bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* written) {
-  const bool injectFailure = writeFailAfter >= 0;
-  const int32_t limit = injectFailure && writeFailAfter < count ? writeFailAfter : count;
-  writeFailAfter = -1;
-  DWORD done = 0;
-  BOOL success = WriteFile(handleOf(handle), buffer, DWORD(limit), &done, nullptr);
-  if (success && injectFailure) {
-    SetLastError(ERROR_DISK_FULL);
-    success = FALSE;
-  }
-  if (written != nullptr) *written = int32_t(done);
-  return success != FALSE;
 }
 
 // SetFilePointer rather than SetFilePointerEx, which the 95 family lacks. Its result is

@@ -1,11 +1,7 @@
-// Win32 implementation of the platform layer's process, memory and error services.
+// Win32 implementation of the platform layer's process and error services.
 #include <windows.h>
 
 #include "os/os.h"
-
-void* osHeapAlloc(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
-void* osHeapRealloc(void* block, size_t size) { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
-void osHeapFree(void* block) { HeapFree(GetProcessHeap(), 0, block); }
 
 uint32_t osTickCount() { return GetTickCount(); }
 

@@ -11,6 +11,7 @@
 #include "files/time_conversion.h"
 #include "os/os.h"
 #include "tests/files/files_scratch.h"
+#include "tests/stubs/failure_injection.h"
 #include "tests/stubs/recording_front_end.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(DiskFileTest, RetriedPartialWriteRewindsAndLeavesOneCopy) {
   DiskFile file;
   ASSERT_TRUE(file.create(path("retry.bin").c_str(), nullptr));
   file.write("head", 4);
-  osFailNextWriteAfter(100);
+  failNextWriteAfter(100);
   file.write(data.data(), int32_t(data.size()));
   EXPECT_EQ(file.tell(), 304);
   file.close();
@@ -200,7 +201,7 @@ TEST_F(DiskFileTest, FailedWriteWithReportingOffReturnsSilently) {
   DiskFile file;
   ASSERT_TRUE(file.create(path("quiet.bin").c_str(), nullptr));
   file.reportErrors = false;
-  osFailNextWriteAfter(0);
+  failNextWriteAfter(0);
   file.write("abc", 3);
   EXPECT_EQ(frontEnd().retryPrompts, 0);
   EXPECT_EQ(errorStateCode(), EXIT_SUCCESS_CODE);
@@ -214,7 +215,7 @@ TEST_F(DiskFileDeathTest, DeclinedWriteRetryEndsWithCodeFiveAndRemovesTheOutput)
           errorState.noRetryPrompt = promptsOff;
           DiskFile file;
           file.create(name.c_str(), nullptr);
-          osFailNextWriteAfter(2);
+          failNextWriteAfter(2);
           file.write("abcdef", 6);
         },
         ::testing::ExitedWithCode(EXIT_WRITE_ERROR), "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/memory.h"
+#include "tests/stubs/failure_injection.h"
 #include "tests/stubs/recording_front_end.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(ErrorState, OutOfMemoryEndsWithCodeEight) {
       {
         GrowArray<uint8_t> array;
         arrayInit(&array);
-        memSetFailAfter(0);
+        failAllocationsAfter(0);
         arrayGrow(&array, 10);
       },
       ::testing::ExitedWithCode(EXIT_OUT_OF_MEMORY), "");
