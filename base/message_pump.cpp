@@ -4,12 +4,10 @@
 #include "base/front_end.h"
 #include "os/os.h"
 
-// The pump stays quiet for this long after the first call.
-const uint32_t PUMP_QUIET_MS = 100;
-
 void pumpReset(MessagePump* pump) {
   pump->started = false;
   pump->firstTick = 0;
+  pump->quietMs = PUMP_QUIET_MS;
 }
 
 bool pumpIfDue(MessagePump* pump) {
@@ -18,7 +16,7 @@ bool pumpIfDue(MessagePump* pump) {
     pump->started = true;
     pump->firstTick = now;
   }
-  if (now - pump->firstTick <= PUMP_QUIET_MS) return true;
+  if (now - pump->firstTick < pump->quietMs) return true;
   if (cancelState() != 0) return false;
   pumpOneMessage();
   return true;

@@ -22,7 +22,7 @@ void windowDestroy(LzWindow* window) {
 }
 
 void windowWriteClipped(LzWindow* window, const uint8_t* data, uint32_t count) {
-  if (count == 0 || window->written >= window->destSize) return;
+  if (count == 0 || window->refused || window->written >= window->destSize) return;
   const int64_t room = window->destSize - window->written;
   const int32_t part = room < int64_t(count) ? int32_t(room) : int32_t(count);
   if (!window->io.writeUnpacked(window->io.stream, data, part)) window->refused = true;

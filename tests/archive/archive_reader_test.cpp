@@ -56,6 +56,29 @@ TEST_F(ReaderTest, ReadsAPlainArchiveBlockByBlock) {
   EXPECT_EQ(errorStateCode(), 0);
 }
 
+// Only the first three hosts record Windows attribute bits; entries of any other host get
+// the folder or the archive bit alone, whatever bits they carry.
+TEST_F(ReaderTest, AttributesOfHostsWithoutWindowsBitsAreReplaced) {
+  struct Case {
+    uint8_t hostOs;
+    bool folder;
+    uint32_t expected;
+  };
+  const Case cases[] = {{0, false, 0x21}, {2, false, 0x21}, {2, true, 0x13},
+                        {3, false, 0x20}, {3, true, 0x10}, {6, false, 0x20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.hostOs) * 10 + c.folder);
+    FileBlock block = storedFile("entry", "");
+    block.hostOs = c.hostOs;
+    block.attributes = c.folder ? 0x13 : 0x21;  // read-only (and hidden for the folder)
+    if (c.folder) block.flags |= FILE_DIRECTORY;
+    ArchiveReader reader;
+    ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
+    ASSERT_GT(reader.readHeader(), 0);
+    EXPECT_EQ(reader.fileHeader.attributes, c.expected);
+  }
+}
+
 TEST_F(ReaderTest, FindsTheMarkerBehindAModuleOnlyFromOffsetSeven) {
   struct Case {
     size_t prefix;

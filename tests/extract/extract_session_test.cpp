@@ -148,6 +148,30 @@ TEST_F(ExtractTest, CancelInTheReplaceQuestionEndsTheRunWithUserBreak) {
   EXPECT_FALSE(fs::exists(out("b.txt")));
 }
 
+// A cancel ends the run with 255 wherever it is seen: in the middle of a file's data (the
+// half-written output is removed) or when the next file starts.
+TEST_F(ExtractTest, CancelEndsTheRunWithUserBreakAndRemovesTheHalfWrittenOutput) {
+  struct Case {
+    const char* label;
+    int cancelAtProgress;  // progress report that cancels; 0: cancelled before the run
+  };
+  const Case cases[] = {{"in the data", 2}, {"before the first file", 0}};
+  const std::string big(300000, 'x');  // several reads of stored data
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFrontEnd();
+    errorStateReset();
+    resetDestination();
+    options.keepBroken = true;  // a cancelled output goes even when damaged ones are kept
+    frontEnd().cancelAtProgress = c.cancelAtProgress;
+    frontEnd().cancel = c.cancelAtProgress == 0 ? 1 : 0;
+    EXPECT_EQ(extract(archiveOf({fileBlock(stored("big.bin", big)), fileBlock(stored("next.txt", "n"))})),
+              EXIT_USER_BREAK);
+    EXPECT_EQ(entriesBelow(kDestination), 0u);
+    EXPECT_EQ(frontEnd().fatalStops, 0);
+  }
+}
+
 TEST_F(ExtractTest, AFolderEntryReplacesAFileOfItsNameWhenAllowed) {
   writeFileBytes(out("d"), Bytes{'f'});
   frontEnd().replaceAnswers = {REPLACE_YES};

@@ -46,6 +46,8 @@ class ExtractionFixture : public ::testing::Test {
     writeFileBytes(archive_, bytes);
     ExtractSession session;
     createSession(&session);
+    // No quiet start: a cancel the front end reports is seen by the next read or write.
+    session.pump.quietMs = 0;
     run(&session, &options);
     destroySession(&session);
     return errorStateCode();

@@ -81,7 +81,11 @@ void reportVolume(const char* volumeName, bool testing) {
   recorder.lines.push_back({false, text});
 }
 
-void reportProgress(int64_t, int64_t done, int64_t, int64_t) { recorder.lastProgressDone = done; }
+void reportProgress(int64_t, int64_t done, int64_t, int64_t) {
+  recorder.lastProgressDone = done;
+  ++recorder.progressReports;
+  if (recorder.progressReports == recorder.cancelAtProgress) recorder.cancel = 1;
+}
 
 void pumpOneMessage() {}
 

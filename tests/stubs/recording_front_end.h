@@ -16,6 +16,7 @@ struct RecordingFrontEnd {
   std::vector<RecordedLine> lines;
   int errorCount = 0;
   int cancel = 0;
+  int cancelAtProgress = 0;  // when positive, the progress report of that number cancels
   // Scripted answers, taken from the front; when empty: replace yes, password none,
   // next volume no, retry no.
   std::vector<ReplaceAnswer> replaceAnswers;
@@ -28,6 +29,7 @@ struct RecordingFrontEnd {
   int retryPrompts = 0;
   int fatalStops = 0;
   int64_t lastProgressDone = 0;
+  int progressReports = 0;
 };
 
 // The recorder all front-end calls go to; reset between tests.

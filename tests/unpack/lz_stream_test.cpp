@@ -137,6 +137,39 @@ TEST(LzStream, ReadErrorStopsDecodingAfterWritingWhatWasDecoded) {
   }
 }
 
+// A cancel reaches the decoder as a refused read or a refused write; either ends the file at
+// once, without another request.
+TEST(LzStream, ACancelledReadOrRefusedWriteEndsDecodingAtOnce) {
+  LzWriter lz;  // output of more than two windows, so that several flushes write it
+  lz.flatTables();
+  lztest::writePattern(&lz, 2 * LZ_WINDOW_SIZE + 1000);
+  lz.endOfFile();
+  DecoderFixture whole;
+  whole.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
+  ASSERT_GT(whole.stream.writes.size(), 2u);
+  struct Case {
+    const char* label;
+    int64_t cancelAtByte;
+    int refuseWrite;
+  };
+  const int64_t halfOfTheData = int64_t(lz.bits.bytes().size() / 2);
+  const Case cases[] = {{"read", halfOfTheData, -1}, {"first write", -1, 0}, {"second write", -1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DecoderFixture f;
+    f.stream.cancelAtByte = c.cancelAtByte;
+    f.stream.refuseWrite = c.refuseWrite;
+    const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
+    EXPECT_EQ(f.decoder.reject, LZ_REJECT_CANCELLED);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), lz.expected.begin()));
+    if (c.refuseWrite >= 0) {
+      EXPECT_EQ(f.stream.writes.size(), size_t(c.refuseWrite + 1));
+    } else {
+      EXPECT_EQ(f.stream.cancelledReads, 1);
+    }
+  }
+}
+
 // Every cut of a small stream, each decoded right after the whole stream so that the input
 // buffer still holds the missing bytes. The decoder reads zeros past the packed data, so a
 // cut can complete a symbol whose missing bits are zeros (even the end-of-file symbol): then

@@ -139,6 +139,9 @@ struct MemoryStream {
   std::vector<size_t> chunks;
   size_t chunkIndex = 0;
   int64_t failAtByte = -1;  // -1 from the first read that starts at or after this byte
+  int64_t cancelAtByte = -1;  // the same with the cancelled result
+  int cancelledReads = 0;
+  int refuseWrite = -1;  // the write of this number (from 0) and later ones are refused
   std::vector<int32_t> requests;
   std::vector<uint8_t> output;
   std::vector<int32_t> writes;
@@ -354,7 +357,11 @@ namespace detail {
 inline int32_t readFromMemory(void* opaque, uint8_t* buffer, int32_t count) {
   MemoryStream* const s = static_cast<MemoryStream*>(opaque);
   s->requests.push_back(count);
-  if (s->failAtByte >= 0 && int64_t(s->position) >= s->failAtByte) return -1;
+  if (s->failAtByte >= 0 && int64_t(s->position) >= s->failAtByte) return PACKED_READ_ERROR;
+  if (s->cancelAtByte >= 0 && int64_t(s->position) >= s->cancelAtByte) {
+    ++s->cancelledReads;
+    return PACKED_READ_CANCELLED;
+  }
   size_t n = s->input.size() - s->position;
   if (n > size_t(count)) n = size_t(count);
   if (!s->chunks.empty()) {
@@ -368,6 +375,10 @@ inline int32_t readFromMemory(void* opaque, uint8_t* buffer, int32_t count) {
 
 inline bool writeToMemory(void* opaque, const uint8_t* data, int32_t count) {
   MemoryStream* const s = static_cast<MemoryStream*>(opaque);
+  if (s->refuseWrite >= 0 && int(s->writes.size()) >= s->refuseWrite) {
+    s->writes.push_back(-count);  // a refused write, recorded as negative
+    return false;
+  }
   s->output.insert(s->output.end(), data, data + count);
   s->writes.push_back(count);
   return true;
