@@ -48,6 +48,10 @@ void osSetLastError(uint32_t error);
 // True on the NT family (always on POSIX): selects the wide calls when a wide name exists.
 bool osUseWideCalls();
 
+// The full name of the running program's own file (the self-extracting module finds its
+// archive there); capacity counts bytes with the terminator. False when it does not fit.
+bool osProgramFileName(char* name, int capacity);
+
 // ---- Open files ---------------------------------------------------------------------------
 
 typedef intptr_t OsHandle;

@@ -5,8 +5,18 @@
 #include <unistd.h>
 
 #include "os/os.h"
+#include "os/posix/posix_paths.h"
 
 static uint32_t lastError = 0;
+
+// The kernel's link to the running program, in the disk's form; the core's uses '\'.
+bool osProgramFileName(char* name, int capacity) {
+  char diskName[4 * NAME_CAPACITY];
+  const ssize_t length = readlink("/proc/self/exe", diskName, sizeof(diskName));
+  if (length <= 0 || size_t(length) >= sizeof(diskName)) return false;
+  diskName[length] = 0;
+  return fromDiskPath(diskName, name, capacity);
+}
 
 uint32_t osTickCount() {
   timespec now;

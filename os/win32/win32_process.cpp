@@ -5,6 +5,13 @@
 
 uint32_t osTickCount() { return GetTickCount(); }
 
+bool osProgramFileName(char* name, int capacity) {
+  if (capacity <= 0) return false;
+  const DWORD length = GetModuleFileNameA(nullptr, name, DWORD(capacity));
+  // A name that does not fit comes back cut to the capacity.
+  return length > 0 && length < DWORD(capacity);
+}
+
 void osExitProcess(int code) {
   ExitProcess(UINT(code));
   for (;;) {
