@@ -20,11 +20,30 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
 else()
   set(MODULE_ENTRY sfxEntry)
 endif()
+# The header asks for what Windows 95 and NT 4 provide (subsystem and OS version 4.0): the
+# 95 family refuses to start an image that asks for a newer one. The image version is the
+# 0.0 CMake passes for a target without VERSION; no loader reads it.
 target_link_options(sfx_module PRIVATE
   -nostdlib -Wl,--entry,${MODULE_ENTRY} -Wl,--subsystem,windows
+  -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0
+  -Wl,--major-os-version,4 -Wl,--minor-os-version,0
   -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,--no-insert-timestamp
   -Wl,--build-id=none -s -Wl,-Map,${CMAKE_BINARY_DIR}/sfx.map)
 target_link_libraries(sfx_module PRIVATE kernel32 user32 gdi32 comctl32 shell32 advapi32 ole32 gcc)
+
+# Every link is checked: no archive marker inside, only system DLLs of 95 / NT 4 imported,
+# the header above; the shipped i686 module also within its size budget. The x86_64 module
+# is a test build and has no size limit.
+if(NOT CMAKE_OBJDUMP)
+  message(FATAL_ERROR "The toolchain gives no objdump (CMAKE_OBJDUMP) to check the module with")
+endif()
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set(MODULE_MAX_SIZE 102400)
+else()
+  set(MODULE_MAX_SIZE "")
+endif()
 add_custom_command(TARGET sfx_module POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfx_module> -P ${CMAKE_SOURCE_DIR}/cmake/check_no_marker.cmake
+  COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfx_module> -DOBJDUMP=${CMAKE_OBJDUMP}
+    -DMAX_SIZE=${MODULE_MAX_SIZE} -P ${CMAKE_SOURCE_DIR}/cmake/check_module.cmake
   VERBATIM)
