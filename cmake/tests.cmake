@@ -53,6 +53,13 @@ foreach(area_dir ${TEST_AREAS})
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cmake)
 
+# tul.exe and the module end to end under wine64.
+if(WIN32 AND TARGET tul AND TARGET sfx_module)
+  add_test(NAME windows_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/windows_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
+  set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV})
+endif()
+
 # tul's command-line cases: a script per case with its expected exit code and output.
 if(NOT WIN32 AND TARGET tul)
   add_test(NAME cli_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/cli/run_cli_tests.sh $<TARGET_FILE:tul>)
