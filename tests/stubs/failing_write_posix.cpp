@@ -3,16 +3,11 @@
 #include <unistd.h>
 
 #include "os/os.h"
-#include "tests/stubs/failure_injection.h"
-
-static int32_t writeFailAfter = -1;
-
-void failNextWriteAfter(int32_t bytes) { writeFailAfter = bytes; }
+#include "tests/stubs/failing_write.h"
 
 bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* written) {
-  const bool injectFailure = writeFailAfter >= 0;
-  const int32_t limit = injectFailure && writeFailAfter < count ? writeFailAfter : count;
-  writeFailAfter = -1;
+  bool injectFailure = false;
+  const int32_t limit = takeWriteLimit(count, &injectFailure);
   const uint8_t* const bytes = static_cast<const uint8_t*>(buffer);
   int32_t done = 0;
   while (done < limit) {

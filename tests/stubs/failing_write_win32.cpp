@@ -2,16 +2,11 @@
 #include <windows.h>
 
 #include "os/os.h"
-#include "tests/stubs/failure_injection.h"
-
-static int32_t writeFailAfter = -1;
-
-void failNextWriteAfter(int32_t bytes) { writeFailAfter = bytes; }
+#include "tests/stubs/failing_write.h"
 
 bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* written) {
-  const bool injectFailure = writeFailAfter >= 0;
-  const int32_t limit = injectFailure && writeFailAfter < count ? writeFailAfter : count;
-  writeFailAfter = -1;
+  bool injectFailure = false;
+  const int32_t limit = takeWriteLimit(count, &injectFailure);
   DWORD done = 0;
   BOOL success = WriteFile(reinterpret_cast<HANDLE>(handle), buffer, DWORD(limit), &done, nullptr);
   if (success && injectFailure) {
