@@ -13,15 +13,6 @@
 
 namespace {
 
-Bytes pseudoRandomBytes(size_t size, uint32_t seed) {
-  Bytes data(size);
-  for (uint8_t& b : data) {
-    seed = seed * 1103515245 + 12345;
-    b = uint8_t(seed >> 16);
-  }
-  return data;
-}
-
 AesDecryptor keyedDecryptor(uint32_t seed) {
   const Bytes key = pseudoRandomBytes(AES_KEY_SIZE, seed);
   const Bytes iv = pseudoRandomBytes(AES_BLOCK_SIZE, seed + 1);

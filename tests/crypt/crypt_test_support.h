@@ -1,4 +1,5 @@
-// Helpers shared by the crypt tests: byte strings from hex text and readable comparisons.
+// Helpers shared by the crypt tests: byte strings from hex text or a fixed sequence, and
+// readable comparisons.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,16 @@ inline const char* const CBC_PLAIN =
 inline const char* const CBC_CIPHER =
     "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
     "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7";
+
+// Bytes from a linear congruential sequence: the same for the same seed on every system.
+inline Bytes pseudoRandomBytes(size_t size, uint32_t seed) {
+  Bytes data(size);
+  for (uint8_t& b : data) {
+    seed = seed * 1103515245 + 12345;
+    b = uint8_t(seed >> 16);
+  }
+  return data;
+}
 
 inline Bytes fromHex(const std::string& hex) {
   Bytes bytes;

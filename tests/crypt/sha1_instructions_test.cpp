@@ -13,15 +13,6 @@
 
 namespace {
 
-Bytes pseudoRandomBytes(size_t size, uint32_t seed) {
-  Bytes data(size);
-  for (uint8_t& b : data) {
-    seed = seed * 1103515245 + 12345;
-    b = uint8_t(seed >> 16);
-  }
-  return data;
-}
-
 typedef void (*TransformFunction)(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule);
 
 // State and block after one compression.
