@@ -87,7 +87,9 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
   destroySession(&session);
   if (mainDamaged) setCode(EXIT_CRC_ERROR);
   const int code = errorStateCode();
-  if (!consoleSettings().quiet) {
+  if (code == EXIT_USER_BREAK) {
+    printNote("cancelled");
+  } else if (!consoleSettings().quiet) {
     const char* verb = options->action == ACTION_TEST ? "tested" : "extracted";
     printNote(std::to_string(done) + (done == 1 ? " entry " : " entries ") + verb +
               (code == 0 ? ", all OK" : ""));
