@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "tests/stubs/failure_injection.h"
 #include "tests/unpack/lz_test_support.h"
 
 namespace {
@@ -134,6 +135,27 @@ TEST(LzStream, ReadErrorStopsDecodingAfterWritingWhatWasDecoded) {
     EXPECT_EQ(f.decoder.reject, LZ_REJECT_READ_ERROR) << failAt;
     EXPECT_LT(out.size(), lz.expected.size());
     EXPECT_TRUE(std::equal(out.begin(), out.end(), lz.expected.begin())) << failAt;
+  }
+}
+
+// The decoder's input buffer ends right before an inaccessible page: no step of the LZ code
+// may read past the buffer and its slack, whatever the stream holds and however it ends.
+TEST(LzStream, InputReadsStopAtTheBuffersEnd) {
+  const LzWriter lz = bigStream();
+  const std::vector<uint8_t>& full = lz.bits.bytes();
+  std::mt19937 random(2029);
+  guardAllocationsOfSize(size_t(PACKED_INPUT_SIZE + PACKED_INPUT_SLACK));
+  DecoderFixture f;
+  guardAllocationsOfSize(0);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> packed(full.begin(), full.begin() + long(round == 0 ? full.size() : 1 + random() % full.size()));
+    if (round % 2 == 1) {
+      for (int k = 0; k < 20; ++k) packed[random() % packed.size()] ^= uint8_t(1 + random() % 255);
+    }
+    f.stream.chunks = {size_t(1 + random() % 9000)};
+    const std::vector<uint8_t> out = f.decodeFile(packed, int64_t(lz.expected.size()));
+    if (round == 0) EXPECT_TRUE(out == lz.expected);
+    ASSERT_LE(out.size(), lz.expected.size());
   }
 }
 
