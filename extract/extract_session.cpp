@@ -318,28 +318,68 @@ static void finishOutput(ExtractSession* session, const ExtractOptions* options,
   session->lastFileExtracted = true;
 }
 
-// Decodes a file entry of any fate but skip, checks it and finishes its output. A damaged
-// output stays open here and is deleted with its DiskFile unless broken files are kept.
-static bool produceFile(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
-                        const Entry* entry) {
-  if (entry->fate != FATE_DISCARD) ++session->filesDone;
-  entry->outFile->deleteAllowed = !options->keepBroken;
+static bool skipEntry(ArchiveReader* reader) {
+  if (reader->isOpen()) reader->seekToNextBlock();
+  return true;
+}
+
+// Moves the entry's data through the stream and the reader on to the next block; false
+// (the run cancelled) when the user cancelled on the way.
+static bool decodeAndMoveOn(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
   if (!decodeEntry(session, reader, entry)) {
     session->cancelled = true;
-    if (entry->fate == FATE_EXTRACT) {
-      entry->outFile->deleteAllowed = true;
-      entry->outFile->closeAndDelete();
-    }
     return false;
   }
-  if (reader->isOpen()) reader->seekToNextBlock();
-  if (entry->fate == FATE_DISCARD) return true;
-  // The check uses the header in the reader now: that of the file's last part.
+  return skipEntry(reader);
+}
+
+// Whether the decoded data is the file's; a mismatch is reported. The check uses the header
+// in the reader now: that of the file's last part.
+static bool checkEntry(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
   const FileHeader* const last = &reader->fileHeader;
   const bool good = crcMatches(session->stream.unpackedCrc, last->fileCrc);
   if (!good) reportCrcFailure(session, last, entry->localName);
-  if (entry->fate == FATE_EXTRACT && (good || options->keepBroken)) finishOutput(session, options, last, entry->outFile);
+  return good;
+}
+
+static bool discardEntry(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
+  return decodeAndMoveOn(session, reader, entry);
+}
+
+static bool testEntry(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
+  ++session->filesDone;
+  if (!decodeAndMoveOn(session, reader, entry)) return false;
+  checkEntry(session, reader, entry);
   return true;
+}
+
+// A damaged output stays open here and is deleted with its DiskFile unless broken files
+// are kept; a cancelled one is deleted in any case.
+static bool extractFile(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
+                        const Entry* entry) {
+  ++session->filesDone;
+  DiskFile* const outFile = entry->outFile;
+  outFile->deleteAllowed = !options->keepBroken;
+  if (!decodeAndMoveOn(session, reader, entry)) {
+    outFile->deleteAllowed = true;
+    outFile->closeAndDelete();
+    return false;
+  }
+  if (checkEntry(session, reader, entry) || options->keepBroken) {
+    finishOutput(session, options, &reader->fileHeader, outFile);
+  }
+  return true;
+}
+
+static bool runFate(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
+                    const Entry* entry) {
+  switch (entry->fate) {
+    case FATE_SKIP: return skipEntry(reader);
+    case FATE_DISCARD: return discardEntry(session, reader, entry);
+    case FATE_TEST: return testEntry(session, reader, entry);
+    case FATE_EXTRACT: return extractFile(session, options, reader, entry);
+  }
+  return false;
 }
 
 // Whether the archive goes on after an entry.
@@ -384,12 +424,8 @@ static bool extractEntry(ExtractSession* session, ExtractOptions* options, Archi
   entry->fate = producible ? decideFileFate(session, options, reader, entry) : notProduced(reader);
   if (session->cancelled) return false;
   // A file that starts in an earlier volume cannot be decoded from the middle of its data.
-  if (entry->fate == FATE_SKIP || continued) {
-    if (reader->isOpen()) reader->seekToNextBlock();
-  } else if (!produceFile(session, options, reader, entry)) {
-    return false;
-  }
-  return archiveGoesOn(session, reader);
+  if (continued) entry->fate = FATE_SKIP;
+  return runFate(session, options, reader, entry) && archiveGoesOn(session, reader);
 }
 
 // Entries of versioned names ("name;n") are old versions of a file: they are extracted only
