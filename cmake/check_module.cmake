@@ -2,7 +2,9 @@
 # larger than MAX_SIZE bytes (when given), importing a DLL outside the list below, not a
 # Windows GUI program, or with a subsystem or OS version other than 4.0 in its PE header
 # (the 95 family refuses images that ask for a newer system).
-# Usage: cmake -DFILE=path -DOBJDUMP=path [-DMAX_SIZE=bytes] -P check_module.cmake
+# With the link map (MAP), it also fails when any object brings a global constructor: the
+# module has no C runtime that would run it.
+# Usage: cmake -DFILE=path -DOBJDUMP=path [-DMAX_SIZE=bytes] [-DMAP=path] -P check_module.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # The DLLs the module may import: those Windows 95 and NT 4 provide (SHLWAPI once Internet
@@ -72,6 +74,24 @@ foreach(kind Subsystem OSystem)
     string(APPEND problems "\n  Major/Minor${kind}Version is ${major}.${minor}, not 4.0")
   endif()
 endforeach()
+
+# The constructor list of the map: from its input section patterns to the terminating
+# LONG 0x0. Every input section listed in between is an object's constructor.
+if(MAP)
+  file(READ "${MAP}" map)
+  string(FIND "${map}" "*(.ctors)" ctors_start)
+  if(ctors_start EQUAL -1)
+    message(FATAL_ERROR "check_module: ${MAP} shows no constructor list")
+  endif()
+  string(SUBSTRING "${map}" ${ctors_start} -1 ctors)
+  string(FIND "${ctors}" "LONG 0x0" ctors_end)
+  string(SUBSTRING "${ctors}" 0 ${ctors_end} ctors)
+  string(REGEX MATCHALL "\n[ \t]*\.ctors[^ \t\n]*[ \t]+0x[0-9a-f]+[ \t]+0x[0-9a-f]+[ \t]+[^\n]+" constructors "${ctors}")
+  foreach(constructor IN LISTS constructors)
+    string(STRIP "${constructor}" constructor)
+    string(APPEND problems "\n  has a global constructor: ${constructor}")
+  endforeach()
+endif()
 
 if(problems)
   message(FATAL_ERROR "${FILE} is not a module for Windows 95 / NT 4:${problems}")

@@ -45,5 +45,5 @@ endif()
 add_custom_command(TARGET sfx_module POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfx_module> -P ${CMAKE_SOURCE_DIR}/cmake/check_no_marker.cmake
   COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:sfx_module> -DOBJDUMP=${CMAKE_OBJDUMP}
-    -DMAX_SIZE=${MODULE_MAX_SIZE} -P ${CMAKE_SOURCE_DIR}/cmake/check_module.cmake
+    -DMAX_SIZE=${MODULE_MAX_SIZE} -DMAP=${CMAKE_BINARY_DIR}/sfx.map -P ${CMAKE_SOURCE_DIR}/cmake/check_module.cmake
   VERBATIM)
