@@ -33,6 +33,8 @@ set(SEES_unpack ${SEES_base} unpack)
 set(SEES_files  ${SEES_base} files)
 set(SEES_archive ${SEES_base} crypt files archive)
 set(SEES_extract ${SEES_base} crypt unpack files archive extract)
+# The installer's portable logic sits on the whole reading core.
+set(SEES_install ${SEES_extract} install)
 # The writer shares the block records and the key derivation with the reader, never the
 # decoders.
 set(SEES_pack   ${SEES_base} crypt files archive/block_records.h pack)
@@ -40,7 +42,7 @@ list(REMOVE_DUPLICATES SEES_pack)
 # tul's command line sees everything but the module's driver and dialogs.
 set(SEES_cli    ${SEES_extract} pack cli)
 
-set(TUL_LAYERS os base crypt unpack files archive extract)
+set(TUL_LAYERS os base crypt unpack files archive extract install)
 foreach(layer ${TUL_LAYERS} pack cli)
   tul_include_root(${layer} ${SEES_${layer}})
 endforeach()

@@ -1,0 +1,8 @@
+// Defaults and teardown of the module's settings.
+#include "install/sfx_settings.h"
+
+#include "base/strings.h"
+
+void initSfxSettings(SfxSettings* settings) { memFill(settings, 0, sizeof(*settings)); }
+
+void destroySfxSettings(SfxSettings* settings) { memFill(settings->password, 0, sizeof(settings->password)); }

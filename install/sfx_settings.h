@@ -1,0 +1,41 @@
+// SfxSettings: the one record of the module's process-wide settings and run state. The
+// command line fills the switches; the script, the dialogs and the clean-up read and write
+// the rest. Zero is every field's default.
+#pragma once
+
+#include "base/types.h"
+#include "crypt/key_derivation.h"
+
+// How much of the installation the user sees.
+enum SilentMode : uint8_t {
+  SILENT_NONE = 0,  // interactive: the start dialog waits for Install
+  SILENT_HIDDEN = 1,  // no start dialog at all
+  SILENT_PROGRESS = 2,  // the start dialog shows progress; extraction starts by itself
+};
+
+// The state of the user's cancel request.
+enum CancelState : uint8_t {
+  CANCEL_NONE = 0,
+  CANCEL_REQUESTED = 1,  // Cancel during extraction, or a question answered with a refusal
+  CANCEL_CLOSED = 2,  // the start dialog has been closed or abandoned
+};
+
+struct SfxSettings {
+  char destPath[NAME_CAPACITY];  // -d: the destination, over the script's
+  char password[PASSWORD_CAPACITY];  // -p, or the password a prompt obtained
+  char setupParams[NAME_CAPACITY];  // -sp: parameters of the setup program
+  uint8_t silentMode;  // SilentMode; a script may store other digits, which act like 2
+  bool silentFromCommandLine;  // -s, -s1 or -s2 was given
+  bool elevated;  // -el: started by the elevated re-launch; no write-access probe
+  char moduleFileName[NAME_CAPACITY];  // the program's own file: the archive
+  CancelState cancelState;
+  int32_t errorMessageCount;  // error lines shown
+  bool closeMode;  // Install has become Close
+  bool extracting;  // the extraction runs inside the Install handler
+  bool fatalStop;  // a fatal error ended the run; the dialog waits to be closed
+};
+
+// Zero, the defaults of every field.
+void initSfxSettings(SfxSettings* settings);
+// Wipes the passwords.
+void destroySfxSettings(SfxSettings* settings);
