@@ -103,6 +103,8 @@ bool osFindNames(const char* name, char* longName, char* shortName, int capacity
 bool osGetModificationTime(const char* name, const WideChar* wideName, uint64_t* fileTime);
 // Absolute form of a path; false on failure.
 bool osFullPathName(const char* name, char* out, int capacity);
+// Makes the folder the process's current folder; false (last error set) on failure.
+bool osSetCurrentFolder(const char* name);
 
 // ---- Local time ---------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // names between the core's form ('\' separators, UTF-16 or UTF-8) and the disk's ('/').
 #include "os/posix/posix_paths.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include "os/os.h"
@@ -84,6 +85,14 @@ bool diskPathToWide(const char* name, WideChar* out, int capacity) {
     if (out[i] == '/') out[i] = '\\';
   }
   return fits;
+}
+
+bool osSetCurrentFolder(const char* name) {
+  char diskName[4 * NAME_CAPACITY];
+  if (!toDiskPath(name, diskName, sizeof(diskName))) return false;
+  if (chdir(diskName) == 0) return true;
+  osSetLastError(errno == EACCES ? OS_ERROR_ACCESS_DENIED : OS_ERROR_PATH_NOT_FOUND);
+  return false;
 }
 
 // The absolute form in the core's notation: the current folder (for a relative name)

@@ -1,0 +1,39 @@
+// The decisions of the installation flow that do not touch a window: reading the comment,
+// checking the destination, running the extraction over the module's own file, and what
+// the start dialog does once it is over. The dialogs call these and show the results.
+#pragma once
+
+#include "base/memory.h"
+#include "install/sfx_settings.h"
+
+// Reads the archive comment of the module's own file into text (NUL-terminated; size
+// counts the terminator too). False when the file holds no archive (logged as "The archive
+// is either in unknown format or damaged") or no comment.
+bool readArchiveComment(const char* moduleFileName, GrowArray<uint8_t>* text);
+
+// What the destination check found.
+enum DestinationAccess : uint8_t {
+  DESTINATION_USABLE,  // created and entered; the current folder now
+  DESTINATION_DENIED,  // access was denied: an elevated copy may succeed
+  DESTINATION_NOT_ACCESSIBLE,  // it cannot be used (a file, an invalid path, no drive)
+};
+
+// Creates the destination with its missing parents and makes it the current folder; then,
+// unless elevated, probes that a file can be created in it (the probe is removed again).
+DestinationAccess prepareDestination(const char* destination, bool elevated);
+
+// Extracts every entry of the module's own archive into the current folder through the
+// extraction loop, with the settings' password. The exit code is in the error state.
+void runExtraction(SfxSettings* settings);
+
+// After the extraction: Close mode (the log stays readable) when errors were shown and the
+// user did not cancel, else the dialog ends.
+bool shouldEnterCloseMode(const SfxSettings* settings);
+// The text of the box that closes a run with errors, by its exit code.
+uint32_t errorSummaryMessage(int exitCode);
+// Cancel pressed: during an extraction it asks the extraction to stop. True when the
+// dialog ends now (nothing runs, or it runs without errors shown so far).
+bool pressCancel(SfxSettings* settings);
+// The exit code at the end of the program: the recorded code, or 255 when nothing was
+// recorded but the user cancelled or declined something.
+int finalExitCode(const SfxSettings* settings);

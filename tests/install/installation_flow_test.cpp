@@ -1,0 +1,126 @@
+// The installation flow's decisions without a window: the comment, the destination check,
+// the extraction over the module's own file, Close mode, Cancel and the final exit code.
+#include "install/installation_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/messages.h"
+#include "base/strings.h"
+#include "files/error_state.h"
+#include "tests/stubs/block_builder.h"
+#include "tests/stubs/recording_front_end.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileBlock stored(const std::string& name, const std::string& data) {
+  FileBlock block;
+  block.name = name;
+  block.data = data;
+  return block;
+}
+
+// Runs in a scratch folder of its own and returns to the folder it started in, since the
+// destination check makes the destination the current folder.
+struct FlowTest : ::testing::Test {
+  fs::path start;
+  fs::path scratch;
+  SfxSettings settings;
+  void SetUp() override {
+    start = fs::current_path();
+    scratch = fs::absolute("installation_flow_scratch");
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    fs::current_path(scratch);
+    resetFrontEnd();
+    errorStateReset();
+    initSfxSettings(&settings);
+  }
+  void TearDown() override {
+    destroySfxSettings(&settings);
+    fs::current_path(start);
+    fs::remove_all(scratch);
+  }
+  // A module file: some bytes of program, then the archive.
+  std::string writeModule(const std::vector<Bytes>& blocks) {
+    Bytes bytes(300, 'M');
+    const Bytes archive = archiveOf(blocks);
+    bytes.insert(bytes.end(), archive.begin(), archive.end());
+    const std::string name = (scratch / "setup.exe").string();
+    writeFileBytes(name, bytes);
+    return name;
+  }
+};
+
+TEST_F(FlowTest, TheModulesOwnArchiveIsExtractedIntoTheUsableDestination) {
+  copyUpTo(settings.moduleFileName, writeModule({fileBlock(stored("docs\\a.txt", "alpha"))}).c_str(), NAME_CAPACITY);
+  ASSERT_EQ(prepareDestination("target\\deeper", false), DESTINATION_USABLE);
+  EXPECT_EQ(fs::current_path(), scratch / "target" / "deeper");
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));  // the write probe is gone again
+  runExtraction(&settings);
+  EXPECT_EQ(errorStateCode(), 0) << errorLines();
+  EXPECT_EQ(readFileText("docs/a.txt"), "alpha");
+  EXPECT_EQ(finalExitCode(&settings), 0);
+}
+
+TEST_F(FlowTest, ADestinationThatIsAFileIsNotAccessible) {
+  writeFileBytes("plain.txt", Bytes{'x'});
+  for (const bool elevated : {false, true}) {
+    EXPECT_EQ(prepareDestination((scratch / "plain.txt").string().c_str(), elevated), DESTINATION_NOT_ACCESSIBLE);
+  }
+  EXPECT_EQ(fs::current_path(), scratch);
+}
+
+TEST_F(FlowTest, TheCommentIsReadAsTextAndAMissingArchiveIsReported) {
+  FileBlock comment = stored("CMT", "Path=demo");
+  comment.type = 0x7A;  // service block
+  GrowArray<uint8_t> text;
+  arrayInit(&text);
+  EXPECT_TRUE(readArchiveComment(writeModule({fileBlock(comment)}).c_str(), &text));
+  EXPECT_STREQ(reinterpret_cast<const char*>(text.data), "Path=demo");
+  arrayClear(&text);
+  writeFileBytes("no_archive.exe", Bytes(500, 'M'));
+  EXPECT_FALSE(readArchiveComment("no_archive.exe", &text));
+  EXPECT_EQ(errorLines(), defaultMessageText(MSG_NOT_AN_ARCHIVE));
+  arrayClear(&text);
+}
+
+// Cancel during an extraction asks it to stop; the dialog ends at once unless errors are
+// shown, whose log then stays readable in Close mode.
+TEST_F(FlowTest, CancelCloseModeAndTheFinalExitCode) {
+  struct Case {
+    bool extracting;
+    int errorsShown;
+    bool endsDialog;
+    CancelState state;
+  };
+  const Case cases[] = {{false, 0, true, CANCEL_CLOSED},
+                        {true, 0, true, CANCEL_CLOSED},
+                        {true, 2, false, CANCEL_REQUESTED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extracting * 10 + c.errorsShown);
+    initSfxSettings(&settings);
+    errorStateReset();
+    settings.extracting = c.extracting;
+    settings.errorMessageCount = c.errorsShown;
+    EXPECT_EQ(pressCancel(&settings), c.endsDialog);
+    EXPECT_EQ(settings.cancelState, c.state);
+    EXPECT_FALSE(shouldEnterCloseMode(&settings));
+    EXPECT_EQ(finalExitCode(&settings), EXIT_USER_BREAK);
+  }
+  initSfxSettings(&settings);
+  errorStateReset();
+  settings.errorMessageCount = 1;
+  setCode(EXIT_CRC_ERROR);
+  EXPECT_TRUE(shouldEnterCloseMode(&settings));
+  EXPECT_EQ(finalExitCode(&settings), EXIT_CRC_ERROR);
+  EXPECT_EQ(errorSummaryMessage(EXIT_CRC_ERROR), uint32_t(MSG_CORRUPT_SUMMARY));
+  EXPECT_EQ(errorSummaryMessage(EXIT_CREATE_ERROR), uint32_t(MSG_CREATE_ERRORS_SUMMARY));
+  EXPECT_EQ(errorSummaryMessage(EXIT_WRITE_ERROR), uint32_t(MSG_ERRORS_SUMMARY));
+}
+
+}  // namespace
