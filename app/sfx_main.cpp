@@ -1,33 +1,87 @@
-// The module's main function: extracts the archive appended to its own file into the
-// current folder through the extraction loop, and ends with the loop's exit code. The start
-// dialog, the script and the prompts replace the minimal front end later.
+// The module's main function: start-up (switches, the environment variables of the setup
+// program, images, control libraries), the start dialog, and the teardown that ends in the
+// exit code of the error state.
 #include "app/sfx_main.h"
 
-#include "base/crc32.h"
-#include "extract/extract_options.h"
-#include "extract/extract_session.h"
-#include "files/error_state.h"
-#include "os/os.h"
+#include <windows.h>
 
-// Every entry of the archive is selected.
-static const char ALL_ENTRIES[] = "*";
+#include <commctrl.h>
+
+#include "base/strings.h"
+#include "files/error_state.h"
+#include "install/installation_flow.h"
+#include "install/module_command_line.h"
+#include "os/os.h"
+#include "res/resource_ids.h"
+#include "ui/module_state.h"
+#include "ui/start_dialog.h"
+#include "ui/system_libraries.h"
+
+ModuleState moduleState;
+
+// The rich-edit libraries stay loaded while the dialog exists.
+static HMODULE richEdit32 = nullptr;
+static HMODULE richEdit20 = nullptr;
+
+// Every control class the start dialog and the prompts use.
+const DWORD ALL_CONTROL_CLASSES = 0x7FF;
+typedef BOOL(WINAPI* InitCommonControlsExFunction)(const INITCOMMONCONTROLSEX*);
+
+// The switches, and the command line and own file name for the setup program to read.
+static void readStartSettings() {
+  SfxSettings* const settings = &moduleState.settings;
+  const char* const commandLine = GetCommandLineA();
+  if (commandLine != nullptr) {
+    parseModuleCommandLine(commandLine, settings);
+    SetEnvironmentVariableA("sfxcmd", commandLine);
+  }
+  if (osProgramFileName(settings->moduleFileName, NAME_CAPACITY)) {
+    SetEnvironmentVariableA("sfxname", settings->moduleFileName);
+  }
+}
+
+static void loadImages(HINSTANCE instance) {
+  moduleState.icon = LoadIconA(instance, MAKEINTRESOURCEA(MODULE_ICON));
+  moduleState.bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(MODULE_BITMAP));
+}
+
+static void loadControlLibraries() {
+  richEdit32 = loadSystemLibrary("riched32.dll");
+  richEdit20 = loadSystemLibrary("riched20.dll");
+  InitCommonControls();
+  const HMODULE controls = loadSystemLibrary("comctl32.dll");
+  if (controls == nullptr) return;
+  const auto initEx = systemFunction<InitCommonControlsExFunction>(controls, "InitCommonControlsEx");
+  if (initEx != nullptr) {
+    INITCOMMONCONTROLSEX classes = {sizeof(classes), ALL_CONTROL_CLASSES};
+    initEx(&classes);
+  }
+  FreeLibrary(controls);
+}
+
+// Teardown after the dialog; the exit code is the recorded one, or 255 after a cancel.
+static int shutDown() {
+  moduleState.mainDialog = nullptr;
+  if (richEdit32 != nullptr) FreeLibrary(richEdit32);
+  if (richEdit20 != nullptr) FreeLibrary(richEdit20);
+  SfxSettings* const settings = &moduleState.settings;
+  arrayClear(&moduleState.comment);
+  if (moduleState.icon != nullptr) DestroyIcon(moduleState.icon);
+  if (moduleState.bitmap != nullptr) DeleteObject(moduleState.bitmap);
+  const int code = finalExitCode(settings);
+  settings->cancelState = CANCEL_CLOSED;
+  destroySfxSettings(settings);
+  return code;
+}
 
 int sfxMain() {
   errorStateReset();
-  crcInit();
-  char ownName[NAME_CAPACITY];
-  if (!osProgramFileName(ownName, NAME_CAPACITY)) {
-    setCode(EXIT_OPEN_ERROR);
-    return errorStateCode();
-  }
-  ExtractOptions options;
-  initExtractOptions(&options);
-  options.archives.add(ownName, nullptr);
-  options.masks.add(ALL_ENTRIES, nullptr);
-  ExtractSession session;
-  createSession(&session);
-  run(&session, &options);
-  destroySession(&session);
-  destroyExtractOptions(&options);
-  return errorStateCode();
+  initSfxSettings(&moduleState.settings);
+  arrayInit(&moduleState.comment);
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  readStartSettings();
+  loadImages(instance);
+  loadControlLibraries();
+  runStartDialog(instance);
+  return shutDown();
 }

@@ -40,6 +40,12 @@ static const MessageText messageTexts[] = {
     {MSG_CORRUPT_SUMMARY,
      "Some installation files are corrupt.\nPlease download a fresh copy and retry the "
      "installation"},
+    {150, "<ul><li>Press <b>Install</b> button to start extraction.</li><br><br>"},
+    {151, "<li>Use <b>Browse</b> button to select the destination"},
+    {152, "folder from the folders tree. It can be also entered"},
+    {153, "manually.</lI><br><br>"},
+    {154, "<lI>If the destination folder does not exist, it will be"},
+    {155, "created automatically before extraction.</lI></ul>"},
 };
 
 const char* defaultMessageText(uint32_t id) {

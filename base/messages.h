@@ -34,6 +34,9 @@ enum MessageId : uint32_t {
   MSG_FOLDER_NOT_ACCESSIBLE = 130,
   MSG_CREATE_ERRORS_SUMMARY = 131,
   MSG_CORRUPT_SUMMARY = 132,
+  // The default text of the start dialog (HTML), in six pieces joined with blanks.
+  MSG_HELP_FIRST = 150,
+  MSG_HELP_LAST = 155,
   // Numbers the string table deliberately leaves empty: those cases are silent.
   MSG_SEEK_ERROR = 516,
   MSG_NO_FILES = 835,

@@ -58,6 +58,14 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
   add_test(NAME windows_cases
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/windows_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
   set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV})
+
+  # The start dialog driven from outside; its screenshots land in the build folder.
+  add_executable(ui_driver tests/wine/driver/ui_driver.cpp)
+  target_link_options(ui_driver PRIVATE -static)
+  add_test(NAME module_dialog_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_dialog_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(module_dialog_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
 endif()
 
 # tul's command-line cases: a script per case with its expected exit code and output.

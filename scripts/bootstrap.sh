@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xdotool
   python3 gzip xz-utils zstd bc
-  netpbm
+  netpbm imagemagick x11-apps
 )
 
 missing=()

@@ -1,0 +1,105 @@
+// Drives the module's windows from outside, as a person would: finds a top-level window by
+// its caption, lists its controls, reads and sets their texts and presses its buttons. A
+// test-only Windows program, run under wine next to the module.
+//
+//   ui_driver wait CAPTION [MS]          exit 0 once the window exists (default 10 s)
+//   ui_driver gone CAPTION [MS]          exit 0 once it no longer exists
+//   ui_driver dump CAPTION               "id class visible enabled text" per control
+//   ui_driver text CAPTION ID            the control's text (rich edits included)
+//   ui_driver settext CAPTION ID TEXT    replaces the control's text
+//   ui_driver press CAPTION ID           posts the command of the button ID
+//   ui_driver rect CAPTION               the window's screen rectangle "x y w h"
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const DWORD POLL_MS = 50;
+const DWORD DEFAULT_WAIT_MS = 10000;
+
+HWND findWindow(const char* caption) { return FindWindowA(nullptr, caption); }
+
+HWND waitForWindow(const char* caption, DWORD timeout) {
+  for (DWORD waited = 0;; waited += POLL_MS) {
+    const HWND window = findWindow(caption);
+    if (window != nullptr || waited >= timeout) return window;
+    Sleep(POLL_MS);
+  }
+}
+
+std::string textOf(HWND control) {
+  const LRESULT length = SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(size_t(length) + 1, '\0');
+  SendMessageA(control, WM_GETTEXT, WPARAM(text.size()), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
+BOOL CALLBACK printControl(HWND control, LPARAM) {
+  char className[64];
+  GetClassNameA(control, className, sizeof(className));
+  std::string text = textOf(control);
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = '|';
+  }
+  printf("%d %s %d %d %s\n", GetDlgCtrlID(control), className, IsWindowVisible(control) ? 1 : 0,
+         IsWindowEnabled(control) ? 1 : 0, text.c_str());
+  return TRUE;
+}
+
+int usage() {
+  fprintf(stderr, "usage: ui_driver wait|gone|dump|text|settext|press|rect CAPTION [ARGUMENTS]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string command = argv[1];
+  const char* const caption = argv[2];
+  if (command == "wait") {
+    return waitForWindow(caption, argc > 3 ? DWORD(atoi(argv[3])) : DEFAULT_WAIT_MS) != nullptr ? 0 : 1;
+  }
+  if (command == "gone") {
+    const DWORD timeout = argc > 3 ? DWORD(atoi(argv[3])) : DEFAULT_WAIT_MS;
+    for (DWORD waited = 0; findWindow(caption) != nullptr; waited += POLL_MS) {
+      if (waited >= timeout) return 1;
+      Sleep(POLL_MS);
+    }
+    return 0;
+  }
+  const HWND window = waitForWindow(caption, DEFAULT_WAIT_MS);
+  if (window == nullptr) {
+    fprintf(stderr, "ui_driver: no window \"%s\"\n", caption);
+    return 1;
+  }
+  if (command == "dump") {
+    EnumChildWindows(window, printControl, 0);
+    return 0;
+  }
+  if (command == "rect") {
+    RECT area;
+    GetWindowRect(window, &area);
+    printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left, area.bottom - area.top);
+    return 0;
+  }
+  if (argc < 4) return usage();
+  const int id = atoi(argv[3]);
+  const HWND control = GetDlgItem(window, id);
+  if (command == "press") return PostMessageA(window, WM_COMMAND, WPARAM(id), 0) ? 0 : 1;
+  if (control == nullptr) {
+    fprintf(stderr, "ui_driver: no control %d in \"%s\"\n", id, caption);
+    return 1;
+  }
+  if (command == "text") {
+    printf("%s\n", textOf(control).c_str());
+    return 0;
+  }
+  if (command == "settext" && argc > 4) return SetWindowTextA(control, argv[4]) ? 0 : 1;
+  return usage();
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The module's start dialog end to end under wine64, driven from outside as a person would
+# drive it: an installer that tul.exe builds is started, its windows are found, read and
+# pressed by tests/wine/driver/ui_driver.exe, and the files and the exit code are checked.
+# One screenshot per dialog goes to SHOT_DIR for a person to look at.
+# Usage: module_dialog_cases.sh TUL_EXE MODULE_EXE DRIVER_EXE SHOT_DIR
+#        (WINE_SESSION_DIR set, as for wine_run.sh)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+tul="$1"
+module="$2"
+driver="$3"
+shots="$4"
+. "$here/wine_env.sh"
+mkdir -p "$shots"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/dialog_cases.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+caption="Pakmor self-extracting archive"
+failures=0
+
+run() { "$here/wine_run.sh" "$@"; }
+drive() { run "$driver" "$@" 2>/dev/null | tr -d '\r'; }
+shot() { import -window root -display "$DISPLAY" "$shots/$1.png"; }
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# Starts the installer in folder $1 with the remaining arguments, in the background.
+start() {
+  local folder="$1"
+  shift
+  mkdir -p "$folder"
+  # A dialog left waiting must not hold the test run: each installer gets two minutes.
+  (cd "$folder" && timeout 120 "$here/wine_run.sh" "$scratch/setup.exe" "$@") &
+  installer=$!
+}
+# Waits for the installer; its exit code in $code.
+finish() {
+  code=0
+  wait "$installer" || code=$?
+}
+# Pixels of exactly the error-line colour RGB(160, 0, 0) in a screenshot.
+red_pixels() {
+  convert "$1" -fill black +opaque '#A00000' -fill white -opaque '#A00000' -format '%[fx:int(mean*w*h)]' info:
+}
+
+mkdir -p payload/docs
+printf 'read me\n' >payload/readme.txt
+printf 'a guide\n' >payload/docs/guide.txt
+printf 'Welcome to the demo installer.\r\nIt puts two small files into the folder below.\r\n' >comment.txt
+(cd payload && run "$tul" a -q --comment ../comment.txt --sfx "$module" ../setup.exe .)
+
+# An interactive installation into the current folder, the default destination.
+start interactive
+drive wait "$caption" 20000 || fail "the start dialog did not appear"
+drive text "$caption" 103 | grep -q "Welcome to the demo installer" || fail "the comment is not shown"
+drive dump "$caption" | grep -q '^1 Button 1 1 Install$' || fail "Install is not ready"
+shot start_dialog
+drive press "$caption" 1
+finish
+[ "$code" = 0 ] || fail "interactive install ended with $code"
+diff -r payload interactive >/dev/null || fail "interactive install: the files differ"
+
+# A destination typed into the box.
+start changed
+drive wait "$caption" 20000 || fail "the start dialog did not appear for a typed destination"
+drive settext "$caption" 101 'typed\place'
+drive press "$caption" 1
+finish
+[ "$code" = 0 ] || fail "install into a typed destination ended with $code"
+diff -r payload changed/typed/place >/dev/null || fail "typed destination: the files differ"
+
+# -s: everything happens without a window; -s2 shows progress and starts by itself.
+for mode in s s2; do
+  start "silent_$mode" "-$mode" "-dinto_$mode"
+  finish
+  [ "$code" = 0 ] || fail "-$mode ended with $code"
+  diff -r payload "silent_$mode/into_$mode" >/dev/null || fail "-$mode: the files differ"
+done
+
+# Damaged data: an error line in bold dark red, the summary box, Close mode, exit code 3.
+cp setup.exe good.exe
+python3 - setup.exe <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+data[data.rindex(b"read me\n")] ^= 0x20
+open(path, "wb").write(data)
+PY
+start damaged
+drive wait "$caption" 20000 || fail "the start dialog did not appear for damaged data"
+drive press "$caption" 1
+if drive wait Error 20000; then
+  drive text Error 65535 | grep -q "installation files are corrupt" || fail "the summary box says something else"
+  shot crc_error_box
+  drive press Error 1
+  drive gone Error 5000 || true
+  drive text "$caption" 103 | grep -q "CRC failed in readme.txt" || fail "no CRC line in the log"
+  drive dump "$caption" | grep -q '^1 Button 1 1 Close$' || fail "Install did not become Close"
+  shot crc_error_log
+  [ "$(red_pixels "$shots/crc_error_log.png")" -gt 100 ] || fail "the error line is not dark red"
+  drive press "$caption" 1
+else
+  fail "no summary box after a CRC error"
+  drive press "$caption" 2
+fi
+finish
+[ "$code" = 3 ] || fail "damaged data ended with $code, not 3"
+[ ! -e damaged/readme.txt ] || fail "the damaged file was kept"
+cp good.exe setup.exe
+
+# An existing file: the replace question, answered Yes; the file is replaced.
+mkdir -p replaced
+printf 'old\n' >replaced/readme.txt
+start replaced -s2
+if drive wait "Confirm file replace" 20000; then
+  shot replace_question
+  drive press "Confirm file replace" 6
+else
+  fail "no replace question for an existing file"
+fi
+finish
+[ "$code" = 0 ] || fail "replacing ended with $code"
+diff -r payload replaced >/dev/null || fail "the existing file was not replaced"
+
+# An output that cannot be created (a file named docs stands where the folder goes): exit
+# code 9. The folder entry then asks about the file in its way, answered No.
+mkdir -p blocked
+printf 'x\n' >blocked/docs
+start blocked -s2
+drive wait "Confirm file replace" 20000 && drive press "Confirm file replace" 7
+if drive wait Error 20000; then
+  drive text Error 65535 | grep -q "could not be created" || fail "the summary box says something else"
+  drive press Error 1
+  drive gone Error 5000 || true
+  drive press "$caption" 1
+else
+  fail "no summary box for an output that cannot be created"
+fi
+finish
+[ "$code" = 9 ] || fail "an output that cannot be created ended with $code, not 9"
+
+# Cancel before Install ends with 255 and extracts nothing.
+start cancelled
+drive wait "$caption" 20000 || fail "the start dialog did not appear for Cancel"
+drive press "$caption" 2
+finish
+[ "$code" = 255 ] || fail "Cancel ended with $code, not 255"
+[ -z "$(ls -A cancelled)" ] || fail "Cancel left files behind"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures dialog cases failed"
+  exit 1
+fi
+echo "all dialog cases passed; screenshots in $shots"

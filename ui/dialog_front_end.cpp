@@ -1,0 +1,154 @@
+// The module's front end: the core's upward calls answered by the start dialog. Messages go
+// to its log, progress to its bar, and each report lets one window message through, so the
+// dialog stays alive and Cancel works while the extraction runs inside its Install handler.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <stdarg.h>
+
+#include "base/format.h"
+#include "base/front_end.h"
+#include "base/messages.h"
+#include "base/path_names.h"
+#include "base/strings.h"
+#include "res/resource_ids.h"
+#include "ui/message_log.h"
+#include "ui/module_state.h"
+
+// Room for one formatted report (a whole path and more) and one log line.
+const int REPORT_CAPACITY = 4096;
+const int LINE_CAPACITY = 1024;
+const int PERCENT = 100;
+// Past this many bytes done, both counts are scaled down before the percentage is taken.
+const int64_t LARGE_PROGRESS = 1000000;
+const int PROGRESS_SCALE_BITS = 8;
+
+static SfxSettings& settings() { return moduleState.settings; }
+
+const char* loadText(uint32_t id) { return defaultMessageText(id); }
+
+static void logFormatted(bool isError, int capacity, const char* format, va_list arguments) {
+  char text[REPORT_CAPACITY];
+  formatTextV(text, capacity < REPORT_CAPACITY ? capacity : REPORT_CAPACITY, format, arguments);
+  appendLogLine(isError, text);
+  if (isError) ++settings().errorMessageCount;
+}
+
+void reportError(const char*, const char* format, ...) {
+  if (settings().cancelState != CANCEL_NONE || format == nullptr || format[0] == 0) return;
+  // Showing the line must not change what a caller reads from the last error afterwards.
+  const DWORD savedError = GetLastError();
+  va_list arguments;
+  va_start(arguments, format);
+  logFormatted(true, REPORT_CAPACITY, format, arguments);
+  va_end(arguments);
+  if (savedError != 0) SetLastError(savedError);
+}
+
+void logError(const char* format, ...) {
+  if (format == nullptr) {
+    ++settings().errorMessageCount;
+    return;
+  }
+  if (format[0] == 0) return;
+  va_list arguments;
+  va_start(arguments, format);
+  logFormatted(true, LINE_CAPACITY, format, arguments);
+  va_end(arguments);
+}
+
+void logMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  logFormatted(false, LINE_CAPACITY, format, arguments);
+  va_end(arguments);
+}
+
+void pumpOneMessage() {
+  MSG message;
+  if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+}
+
+bool reportFileStart(const char* name, bool skipping) {
+  char line[LINE_CAPACITY];
+  formatText(line, sizeof(line), loadText(skipping ? MSG_SKIPPING : MSG_EXTRACTING), name);
+  appendLogLine(false, line);
+  pumpOneMessage();
+  return settings().cancelState == CANCEL_NONE;
+}
+
+void reportVolume(const char* volumeName, bool testing) {
+  if (testing) return;
+  char line[LINE_CAPACITY];
+  formatText(line, sizeof(line), loadText(MSG_EXTRACTING_FROM), namePart(volumeName));
+  appendLogLine(false, line);
+}
+
+// Only the low 32 bits of both counts take part, scaled down for large archives so that
+// done * 100 stays within 32 bits.
+static int percentOf(int64_t total, int64_t done) {
+  uint32_t whole = uint32_t(total);
+  uint32_t part = uint32_t(done);
+  if (done > LARGE_PROGRESS) {
+    whole >>= PROGRESS_SCALE_BITS;
+    part >>= PROGRESS_SCALE_BITS;
+  }
+  if (whole == 0) return 0;
+  if (part > whole) return PERCENT;
+  return int(uint64_t(part) * PERCENT / whole);
+}
+
+void reportProgress(int64_t total, int64_t done, int64_t, int64_t) {
+  if (moduleState.mainDialog != nullptr) {
+    SendDlgItemMessageA(moduleState.mainDialog, STARTDLG_PROGRESS, PBM_SETPOS, WPARAM(percentOf(total, done)), 0);
+  }
+  pumpOneMessage();
+}
+
+int cancelState() { return settings().cancelState; }
+
+// After a fatal error the dialog stays open in Close mode until the user closes it; then the
+// error state ends the process with the recorded code.
+void fatalStop() {
+  SfxSettings& state = settings();
+  state.closeMode = true;
+  state.extracting = false;
+  state.fatalStop = true;
+  const HWND dialog = moduleState.mainDialog;
+  if (dialog == nullptr) return;
+  SetDlgItemTextA(dialog, IDOK, loadText(MSG_CLOSE));
+  EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+  ShowWindow(dialog, SW_SHOW);
+  if (moduleState.comment.size == 0 && !moduleState.messageMode) SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  while (state.cancelState != CANCEL_CLOSED) {
+    MSG message;
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
+    if (!IsDialogMessageA(dialog, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+bool askRetryWrite(const char* text) {
+  return MessageBoxA(moduleState.mainDialog, text, loadText(MSG_ERROR_CAPTION), MB_RETRYCANCEL | MB_ICONERROR) ==
+         IDRETRY;
+}
+
+// The password dialog comes with the prompts; until then only -p gives a password.
+bool askPassword(PasswordPurpose, const char*, char*, int) { return false; }
+
+// The replace dialog comes with the prompts; until then a message box asks.
+ReplaceAnswer askReplace(const char* name, int64_t, const TimeRecord*, char*) {
+  char text[REPORT_CAPACITY];
+  formatText(text, sizeof(text), "%s\nalready exists. Replace it?", name);
+  switch (MessageBoxA(moduleState.mainDialog, text, "Confirm file replace", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return REPLACE_YES;
+    case IDNO: return REPLACE_NO;
+    default: return REPLACE_CANCEL;
+  }
+}
+
+bool askNextVolume(char*) { return false; }

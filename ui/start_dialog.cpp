@@ -1,0 +1,197 @@
+// The start dialog: destination, comment text, progress and the message log, Install and
+// Cancel. A switch calls one small handler per message and command.
+#include "ui/start_dialog.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <shlobj.h>
+
+#include "base/format.h"
+#include "base/front_end.h"
+#include "base/messages.h"
+#include "base/strings.h"
+#include "files/error_state.h"
+#include "install/installation_flow.h"
+#include "install/plain_text.h"
+#include "res/resource_ids.h"
+#include "ui/module_state.h"
+
+// The rich-edit control that replaces the template's plain edit control.
+static const char RICH_EDIT_CLASS[] = "RichEdit";
+const DWORD RICH_EDIT_STYLE = 0x50A10844;  // child, visible, border, scroll, read-only, multi-line
+// Enough for any log an extraction writes.
+const LPARAM LOG_TEXT_LIMIT = 4194304;
+// The default text and the comment are shown as plain text in a buffer of this size.
+const int DISPLAY_CAPACITY = 65536;
+const int PROGRESS_RANGE_END = 100;
+
+static SfxSettings& settings() { return moduleState.settings; }
+
+static void showStartImages(HWND dialog) {
+  if (moduleState.icon != nullptr) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(moduleState.icon));
+  if (moduleState.bitmap != nullptr) {
+    SendDlgItemMessageA(dialog, STARTDLG_BITMAP, STM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(moduleState.bitmap));
+  }
+}
+
+// Puts a rich-edit control where the template's text area is, so error lines can be
+// coloured; the plain control stays when the rich edit cannot be made.
+static void replaceTextArea(HWND dialog) {
+  const HWND old = GetDlgItem(dialog, STARTDLG_TEXT);
+  RECT area;
+  GetWindowRect(old, &area);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
+  SetWindowLongPtrA(old, GWLP_ID, 0);
+  const HWND rich = CreateWindowExA(0, RICH_EDIT_CLASS, "", RICH_EDIT_STYLE, area.left, area.top,
+                                    area.right - area.left + 1, area.bottom - area.top + 1, dialog,
+                                    reinterpret_cast<HMENU>(STARTDLG_TEXT), GetModuleHandleA(nullptr), nullptr);
+  if (rich == nullptr) {
+    SetWindowLongPtrA(old, GWLP_ID, STARTDLG_TEXT);
+    return;
+  }
+  SetWindowPos(rich, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  DestroyWindow(old);
+  SendMessageA(rich, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+  SendMessageA(rich, EM_EXLIMITTEXT, 0, LOG_TEXT_LIMIT);
+}
+
+static void showDestination(HWND dialog) {
+  char folder[NAME_CAPACITY];
+  if (settings().destPath[0] != 0) {
+    copyUpTo(folder, settings().destPath, NAME_CAPACITY);
+  } else {
+    const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, folder);
+    if (length == 0 || length >= DWORD(NAME_CAPACITY)) folder[0] = 0;
+  }
+  SetDlgItemTextA(dialog, STARTDLG_DESTINATION, folder);
+}
+
+// The comment, or the default help text, as plain text in the text area.
+static void showStartText(HWND dialog) {
+  char html[DISPLAY_CAPACITY];
+  if (moduleState.comment.size != 0) {
+    copyUpTo(html, reinterpret_cast<const char*>(moduleState.comment.data), DISPLAY_CAPACITY);
+  } else {
+    html[0] = 0;
+    for (uint32_t id = MSG_HELP_FIRST; id <= MSG_HELP_LAST; ++id) {
+      if (strLength(html) + 1 + strLength(loadText(id)) >= DISPLAY_CAPACITY) break;
+      strAppend(strAppend(html, " "), loadText(id));
+    }
+  }
+  char* const plain = static_cast<char*>(memAlloc(DISPLAY_CAPACITY));
+  if (plain == nullptr) return;
+  htmlToPlainText(html, plain, DISPLAY_CAPACITY);
+  SetDlgItemTextA(dialog, STARTDLG_TEXT, plain);
+  memFree(plain);
+}
+
+static INT_PTR onInitDialog(HWND dialog) {
+  moduleState.mainDialog = dialog;
+  showStartImages(dialog);
+  replaceTextArea(dialog);
+  SendDlgItemMessageA(dialog, STARTDLG_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE_END));
+  showDestination(dialog);
+  moduleState.messageMode = false;
+  readArchiveComment(settings().moduleFileName, &moduleState.comment);
+  if (!moduleState.messageMode && settings().silentMode == SILENT_NONE) showStartText(dialog);
+  if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
+  if (settings().silentMode != SILENT_NONE && settings().cancelState == CANCEL_NONE) {
+    // Hidden: the whole installation runs now, before the dialog is ever shown.
+    if (settings().silentMode == SILENT_HIDDEN) {
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    } else {
+      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+  }
+  return TRUE;
+}
+
+static void setControlsEnabled(HWND dialog, bool enabled) {
+  EnableWindow(GetDlgItem(dialog, STARTDLG_BROWSE), enabled);
+  EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), enabled && settings().silentMode != SILENT_PROGRESS);
+  EnableWindow(GetDlgItem(dialog, IDOK), enabled);
+}
+
+static void showErrorBox(HWND dialog, const char* text) {
+  MessageBoxA(dialog, text, loadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+}
+
+static void reportInaccessible(HWND dialog, const char* destination) {
+  char text[NAME_CAPACITY + 256];
+  formatText(text, sizeof(text), "\"%s\"\n%s", destination, loadText(MSG_FOLDER_NOT_ACCESSIBLE));
+  setCode(EXIT_WARNING);
+  ++settings().errorMessageCount;
+  showErrorBox(dialog, text);
+}
+
+static void extractInto(HWND dialog) {
+  settings().extracting = true;
+  setControlsEnabled(dialog, false);
+  runExtraction(&settings());
+  setControlsEnabled(dialog, true);
+  settings().extracting = false;
+}
+
+static void onInstall(HWND dialog) {
+  char destination[NAME_CAPACITY];
+  GetDlgItemTextA(dialog, STARTDLG_DESTINATION, destination, NAME_CAPACITY);
+  if (settings().closeMode) {
+    if (settings().fatalStop) settings().cancelState = CANCEL_CLOSED;
+    EndDialog(dialog, 1);
+    return;
+  }
+  if (settings().errorMessageCount == 0) SetDlgItemTextA(dialog, STARTDLG_TEXT, "");
+  SetFocus(GetDlgItem(dialog, STARTDLG_TEXT));
+  if (destination[0] == 0 || prepareDestination(destination, settings().elevated) != DESTINATION_USABLE) {
+    reportInaccessible(dialog, destination);
+    EndDialog(dialog, 0);
+    return;
+  }
+  extractInto(dialog);
+  if (!shouldEnterCloseMode(&settings())) {
+    EndDialog(dialog, 1);
+    return;
+  }
+  settings().closeMode = true;
+  SetDlgItemTextA(dialog, IDOK, loadText(MSG_CLOSE));
+  showErrorBox(dialog, loadText(errorSummaryMessage(errorStateCode())));
+}
+
+static void onCancel(HWND dialog) {
+  if (pressCancel(&settings())) EndDialog(dialog, 0);
+}
+
+static void onBrowse(HWND dialog) {
+  char folder[MAX_PATH];
+  BROWSEINFOA browse = {};
+  browse.hwndOwner = dialog;
+  browse.pszDisplayName = folder;
+  browse.lpszTitle = loadText(MSG_SELECT_FOLDER);
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  const LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
+  if (chosen == nullptr) return;
+  if (SHGetPathFromIDListA(chosen, folder)) SetDlgItemTextA(dialog, STARTDLG_DESTINATION, folder);
+  CoTaskMemFree(chosen);
+}
+
+static INT_PTR onCommand(HWND dialog, WORD command) {
+  switch (command) {
+    case IDOK: onInstall(dialog); return TRUE;
+    case IDCANCEL: onCancel(dialog); return TRUE;
+    case STARTDLG_BROWSE: onBrowse(dialog); return TRUE;
+    default: return FALSE;
+  }
+}
+
+static INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: return onInitDialog(dialog);
+    case WM_COMMAND: return onCommand(dialog, LOWORD(wParam));
+    default: return FALSE;
+  }
+}
+
+INT_PTR runStartDialog(HINSTANCE instance) {
+  return DialogBoxParamA(instance, "STARTDLG", nullptr, startDialogProc, 0);
+}
