@@ -111,11 +111,12 @@ class Assembler {
 };
 
 // Code bytes of the given length whose check byte is right and whose CRC-32 is crc: the
-// check byte and the last four bytes are solved for (CRC-32 and XOR are linear over bits).
+// first two bytes and the last four are solved for (CRC-32 and XOR are linear over bits;
+// six bytes give more unknowns than the 40 conditions, so the system always has a solution).
 inline std::vector<uint8_t> forgeCode(uint32_t length, uint32_t crc) {
   std::vector<uint8_t> code(length);
   for (uint32_t i = 1; i < length; ++i) code[i] = uint8_t(i * 37 + 11);
-  const uint32_t unknownBytes[5] = {0, length - 4, length - 3, length - 2, length - 1};
+  const uint32_t unknownBytes[6] = {0, 1, length - 4, length - 3, length - 2, length - 1};
   auto image = [&](const std::vector<uint8_t>& c) {
     uint8_t x = 0;
     for (uint8_t b : c) x ^= b;
@@ -125,7 +126,7 @@ inline std::vector<uint8_t> forgeCode(uint32_t length, uint32_t crc) {
   const uint64_t base = image(code);
   uint64_t basis[40] = {};
   uint64_t combos[40] = {};
-  for (uint32_t j = 0; j < 40; ++j) {
+  for (uint32_t j = 0; j < 48; ++j) {
     std::vector<uint8_t> probe = code;
     probe[unknownBytes[j / 8]] = uint8_t(1u << (j % 8));
     uint64_t v = image(probe) ^ base;
@@ -149,7 +150,7 @@ inline std::vector<uint8_t> forgeCode(uint32_t length, uint32_t crc) {
     want ^= basis[bit];
     solution ^= combos[bit];
   }
-  for (uint32_t j = 0; j < 40; ++j) {
+  for (uint32_t j = 0; j < 48; ++j) {
     if ((solution >> j) & 1) code[unknownBytes[j / 8]] ^= uint8_t(1u << (j % 8));
   }
   return code;
