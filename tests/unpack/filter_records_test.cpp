@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/unpack/filter_test_support.h"
+#include "tests/unpack/guarded_memory.h"
 
 namespace {
 
@@ -121,6 +122,28 @@ TEST(FilterRecords, RefusedRecordsChangeNothing) {
     f.flush();
     EXPECT_EQ(lztest::text(f.stream.output), "abCDEFgh") << c.what;
   }
+}
+
+// Records and code whose last byte lies right before an inaccessible page: the fields that
+// end there, and those that would run past, are read without touching the page.
+TEST(FilterRecords, RecordsAreNeverReadPastTheirEnd) {
+  Assembler a;
+  a.op(VM_MOV, abs(0), imm(0x12345678));
+  const std::vector<uint8_t> complete = RecordBuilder().number(1).start(0).length(4).code(a.code()).bytes();
+  for (size_t cut = 0; cut <= complete.size(); ++cut) {
+    GuardedMemory memory(complete.size() - cut);
+    if (memory.size() > 0) memcpy(memory.data(), complete.data(), memory.size());
+    FilterFixture f;
+    EXPECT_EQ(f.filters.parseRecord(&f.window, 0xA0, memory.data(), uint32_t(memory.size())), cut == 0) << cut;
+  }
+  const std::vector<uint8_t> code = a.code();
+  GuardedMemory memory(code.size());
+  memcpy(memory.data(), code.data(), code.size());
+  FilterProgram program;
+  programInit(&program);
+  prepareProgram(&program, memory.data(), uint32_t(memory.size()));
+  EXPECT_EQ(program.commands.size, 2u);
+  programRelease(&program);
 }
 
 TEST(FilterRecords, FilterNumbersAndPendingRangesAreBounded) {
