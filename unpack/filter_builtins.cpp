@@ -57,6 +57,8 @@ const uint32_t AUDIO_ADAPT_PERIOD = 32;
 const int32_t AUDIO_WEIGHT_MIN = -16;
 const int32_t AUDIO_WEIGHT_MAX = 16;
 const uint32_t AUDIO_ERROR_SUMS = 7;
+const uint32_t AUDIO_WEIGHT_SHIFT = 3;  // weights count in eighths
+const int32_t AUDIO_WEIGHT_ONE = 1 << AUDIO_WEIGHT_SHIFT;
 // Text: byte 2 escapes a capital (stored as its small letter) or itself.
 const uint8_t TEXT_ESCAPE = 2;
 const uint8_t TEXT_CASE_DISTANCE = 32;
@@ -126,22 +128,42 @@ void itaniumBranches(FilterVm* vm) {
   }
 }
 
-// Each channel's bytes were replaced by their differences; the output follows the input.
-void deltaChannels(FilterVm* vm) {
-  const uint32_t size = dataSize(vm);
-  if (size >= OUTPUT_AFTER_INPUT_LIMIT) return;
-  setOutput(vm, size, size);
-  const uint32_t channels = vm->r[0];
+// The routines that write their output after the input: true when the data fits, with
+// the output placed; false leaves the range as it is. The size check comes first, so a
+// range too large for the routine passes through unchanged instead of yielding whatever
+// memory follows it.
+bool placeOutputAfterInput(FilterVm* vm, uint32_t* size) {
+  *size = dataSize(vm);
+  if (*size >= OUTPUT_AFTER_INPUT_LIMIT) return false;
+  setOutput(vm, *size, *size);
+  return true;
+}
+
+// Channels were stored one after the other; their bytes go back to interleaved positions
+// after the input, each decoded from its stored byte by the channel's own state (which
+// starts zeroed) and its index within the channel. The input is consumed in order.
+template <typename Channel>
+void decodeChannels(FilterVm* vm, uint32_t channels, uint8_t (*decode)(Channel*, uint8_t, uint32_t)) {
+  uint32_t size = 0;
+  if (!placeOutputAfterInput(vm, &size)) return;
   uint8_t* const memory = vm->memory;
   uint32_t source = 0;
   for (uint32_t c = 0; c < channels && c < size; ++c) {
-    uint8_t previous = 0;
+    Channel channel = {};
+    uint32_t n = 0;
     // 64-bit positions: a huge channel count must end the loop, not wrap round.
-    for (uint64_t i = c; i < size; i += channels) {
-      previous = uint8_t(previous - memory[source++]);
-      memory[size + i] = previous;
-    }
+    for (uint64_t i = c; i < size; i += channels) memory[size + i] = decode(&channel, memory[source++], n++);
   }
+}
+
+// Each channel's bytes were replaced by their negated differences.
+struct DeltaChannel {
+  uint8_t previous;
+};
+
+uint8_t decodeDelta(DeltaChannel* channel, uint8_t stored, uint32_t) {
+  channel->previous = uint8_t(channel->previous - stored);
+  return channel->previous;
 }
 
 uint32_t absolute(int32_t value) { return value < 0 ? uint32_t(-value) : uint32_t(value); }
@@ -160,10 +182,9 @@ uint32_t predictPixel(uint32_t left, uint32_t up, uint32_t upLeft) {
 // and blue were stored as differences from green. Every channel starts from 0. Rows above
 // are read through the memory mask, so odd widths stay inside the machine.
 void rgbImage(FilterVm* vm) {
-  const uint32_t size = dataSize(vm);
   const int32_t greenStart = int32_t(vm->r[1]);
-  if (size >= OUTPUT_AFTER_INPUT_LIMIT || greenStart < 0) return;
-  setOutput(vm, size, size);
+  uint32_t size = 0;
+  if (greenStart < 0 || !placeOutputAfterInput(vm, &size)) return;
   const int64_t width = int64_t(int32_t(vm->r[0] - RGB_CHANNELS));
   uint8_t* const memory = vm->memory;
   uint32_t source = 0;
@@ -187,10 +208,10 @@ void rgbImage(FilterVm* vm) {
   }
 }
 
-int32_t shiftRightArithmetic(int32_t value, uint32_t count) {
-  return value >= 0 ? value >> count : ~(~value >> count);
-}
-
+// Audio: each sample was stored as its difference from a prediction out of the last sample
+// and its last three deltas, weighted in eighths by K1-K3. Seven sums track how well the
+// deltas (plain or negated) would have predicted the stored values; every 32 samples the
+// best one moves its weight a step.
 struct AudioChannel {
   int32_t previous, previousDelta, d1, d2, d3;
   int32_t k1, k2, k3;
@@ -218,32 +239,16 @@ uint8_t decodeSample(AudioChannel* ch, uint8_t stored, uint32_t n) {
   ch->d3 = ch->d2;
   ch->d2 = ch->previousDelta - ch->d1;
   ch->d1 = ch->previousDelta;
-  const int32_t sum = 8 * ch->previous + ch->k1 * ch->d1 + ch->k2 * ch->d2 + ch->k3 * ch->d3;
-  const uint32_t predicted = uint32_t(shiftRightArithmetic(sum, 3)) & 0xFF;
+  const int32_t sum = ch->previous * AUDIO_WEIGHT_ONE + ch->k1 * ch->d1 + ch->k2 * ch->d2 + ch->k3 * ch->d3;
+  const uint32_t predicted = uint32_t(shiftRightArithmetic(sum, AUDIO_WEIGHT_SHIFT)) & 0xFF;
   const uint8_t value = uint8_t(predicted - stored);
   ch->previousDelta = int32_t(int8_t(uint8_t(value - ch->previous)));
   ch->previous = value;
-  const int32_t d = int32_t(int8_t(stored)) * 8;
+  const int32_t d = int32_t(int8_t(stored)) * AUDIO_WEIGHT_ONE;
   const int32_t deltas[AUDIO_ERROR_SUMS] = {0, ch->d1, -ch->d1, ch->d2, -ch->d2, ch->d3, -ch->d3};
   for (uint32_t k = 0; k < AUDIO_ERROR_SUMS; ++k) ch->errors[k] += absolute(d - deltas[k]);
   if (n % AUDIO_ADAPT_PERIOD == 0) adaptWeights(ch);
   return value;
-}
-
-void audio(FilterVm* vm) {
-  const uint32_t size = dataSize(vm);
-  if (size >= OUTPUT_AFTER_INPUT_LIMIT) return;
-  setOutput(vm, size, size);
-  const uint32_t channels = vm->r[0];
-  uint8_t* const memory = vm->memory;
-  uint32_t source = 0;
-  for (uint32_t c = 0; c < channels && c < size; ++c) {
-    AudioChannel ch = {};
-    uint32_t n = 0;
-    for (uint64_t i = c; i < size; i += channels) {
-      memory[size + i] = decodeSample(&ch, memory[source++], n++);
-    }
-  }
 }
 
 // A 2 at the very end has nothing to escape and stays as it is.
@@ -283,8 +288,8 @@ void runBuiltin(FilterVm* vm, uint32_t routine) {
     case BUILTIN_X86_CALL_JUMP: x86Targets(vm, true); break;
     case BUILTIN_ITANIUM_BRANCH: itaniumBranches(vm); break;
     case BUILTIN_RGB_IMAGE: rgbImage(vm); break;
-    case BUILTIN_AUDIO: audio(vm); break;
-    case BUILTIN_DELTA: deltaChannels(vm); break;
+    case BUILTIN_AUDIO: decodeChannels(vm, vm->r[0], decodeSample); break;
+    case BUILTIN_DELTA: decodeChannels(vm, vm->r[0], decodeDelta); break;
     case BUILTIN_TEXT_CASE: textCase(vm); break;
     default: break;
   }

@@ -74,11 +74,6 @@ uint32_t addFlags(uint32_t a, uint32_t result, bool byteMode) {
 
 uint32_t widthMask(bool byteMode) { return byteMode ? BYTE_MASK : 0xFFFFFFFF; }
 
-int32_t shiftRightArithmetic(uint32_t value, uint32_t count) {
-  const int32_t v = int32_t(value);
-  return v >= 0 ? v >> count : ~(~v >> count);
-}
-
 bool conditionHolds(VmOpcode opcode, uint32_t flags) {
   const bool carry = (flags & VM_FLAG_CARRY) != 0;
   const bool zero = (flags & VM_FLAG_ZERO) != 0;
@@ -147,8 +142,8 @@ bool computeArithmetic(FilterVm* vm, const VmCommand& c) {
       vm->flags = zeroSign(r) | carryIf(((a >> ((b - 1) & SHIFT_MASK)) & 1) != 0);
       break;
     case VM_SAR:
-      r = uint32_t(shiftRightArithmetic(a, b & SHIFT_MASK));
-      vm->flags = zeroSign(r) | carryIf((shiftRightArithmetic(a, (b - 1) & SHIFT_MASK) & 1) != 0);
+      r = uint32_t(shiftRightArithmetic(int32_t(a), b & SHIFT_MASK));
+      vm->flags = zeroSign(r) | carryIf((shiftRightArithmetic(int32_t(a), (b - 1) & SHIFT_MASK) & 1) != 0);
       break;
     case VM_MUL: r = a * b; break;
     case VM_DIV: r = b != 0 ? a / b : a; break;

@@ -85,6 +85,12 @@ void vmRelease(FilterVm* vm);
 // count, and a ret on an empty stack, end the run successfully.
 bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count);
 
+// Right shift that keeps the sign, spelled out since shifting a negative value is not
+// portable arithmetic.
+inline int32_t shiftRightArithmetic(int32_t value, uint32_t count) {
+  return value >= 0 ? value >> count : ~(~value >> count);
+}
+
 inline uint32_t loadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

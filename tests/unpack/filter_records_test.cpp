@@ -28,6 +28,14 @@ std::vector<uint8_t> capitalsProgram() {
   return a.code();
 }
 
+// Leaves the output description in the global area as given.
+std::vector<uint8_t> outputProgram(uint32_t offset, uint32_t size) {
+  Assembler a;
+  a.op(VM_MOV, abs(VM_GLOBAL_ADDRESS + VM_GLOBAL_OUTPUT_OFFSET), imm(offset));
+  a.op(VM_MOV, abs(VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH), imm(size));
+  return a.code();
+}
+
 const FilterInstance& pendingAt(const FilterFixture& f, uint32_t i) { return f.filters.pending.data[i]; }
 
 TEST(FilterRecords, EveryHeaderFieldReachesTheInstance) {
@@ -189,12 +197,10 @@ TEST(FilterSchedule, RangeThatWrapsPastTheWindowsEndIsCopiedInOrder) {
 // A second instance on the same range whose length is the first one's output size runs on
 // that output; only the last output is written.
 TEST(FilterSchedule, InstancesStackedOnOneRangeRunAsAChain) {
-  Assembler shorten;
-  shorten.op(VM_MOV, abs(VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH), imm(2));
-  shorten.op(VM_MOV, abs(VM_GLOBAL_ADDRESS + VM_GLOBAL_OUTPUT_OFFSET), imm(1));
+  const std::vector<uint8_t> shorten = outputProgram(1, 2);
   FilterFixture f;
   f.put(bytesOf("ab"));
-  ASSERT_TRUE(f.record(RecordBuilder().number(1).start(0).length(4).code(shorten.code())));
+  ASSERT_TRUE(f.record(RecordBuilder().number(1).start(0).length(4).code(shorten)));
   ASSERT_TRUE(f.record(RecordBuilder().number(2).start(0).length(2).code(capitalsProgram())));
   f.put(bytesOf("cdefgh"));
   f.flush();
@@ -205,7 +211,7 @@ TEST(FilterSchedule, InstancesStackedOnOneRangeRunAsAChain) {
   // lies behind the written part now, so it waits.
   FilterFixture g;
   g.put(bytesOf("ab"));
-  ASSERT_TRUE(g.record(RecordBuilder().number(1).start(0).length(4).code(shorten.code())));
+  ASSERT_TRUE(g.record(RecordBuilder().number(1).start(0).length(4).code(shorten)));
   ASSERT_TRUE(g.record(RecordBuilder().number(2).start(0).length(3).code(capitalsProgram())));
   g.put(bytesOf("cdefgh"));
   g.flush();
@@ -269,12 +275,9 @@ TEST(FilterSchedule, FailedRunDisablesTheFilter) {
 }
 
 TEST(FilterSchedule, OutputDescribedOutsideTheMemoryIsEmpty) {
-  Assembler a;
-  a.op(VM_MOV, abs(VM_GLOBAL_ADDRESS + VM_GLOBAL_OUTPUT_OFFSET), imm(0x3FFF0));
-  a.op(VM_MOV, abs(VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH), imm(0x10));
   FilterFixture f;
   f.put(bytesOf("ab"));
-  ASSERT_TRUE(f.record(RecordBuilder().number(1).start(0).length(4).code(a.code())));
+  ASSERT_TRUE(f.record(RecordBuilder().number(1).start(0).length(4).code(outputProgram(0x3FFF0, 0x10))));
   f.put(bytesOf("cdefgh"));
   f.flush();
   EXPECT_EQ(lztest::text(f.stream.output), "abgh");

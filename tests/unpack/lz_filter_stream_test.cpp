@@ -41,16 +41,41 @@ std::vector<uint8_t> capitalsProgram() {
   return a.code();
 }
 
-TEST(LzFilterStream, InterpretedProgramRunsOverTheRangeAfterItsRecord) {
+// Text, a record for a range of `length` bytes from here with the capitals program, text.
+std::vector<uint8_t> capitalsStream(const std::string& before, uint32_t length, const std::string& after) {
   LzWriter lz;
   lz.flatTables();
-  lz.literals("hello ");
-  putRecord(&lz, RecordBuilder().number(1).start(0).length(5).code(capitalsProgram()));
-  lz.literals("world!");
+  lz.literals(before);
+  putRecord(&lz, RecordBuilder().number(1).start(0).length(length).code(capitalsProgram()));
+  lz.literals(after);
   lz.endOfFile();
-  DecoderFixture f;
-  EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 12)), "hello WORLd!");
-  EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
+  return lz.bits.bytes();
+}
+
+// A range is filtered once decoded and written like any other output, clipped to the file's
+// size. The flush stops at the start of a range that is still incomplete when the data
+// ends: the bytes from there on are not written for this file.
+TEST(LzFilterStream, InterpretedProgramRunsOverTheRangeAfterItsRecord) {
+  struct Case {
+    const char* what;
+    const char* before;
+    uint32_t length;
+    const char* after;
+    int64_t size;
+    const char* want;
+    int64_t written;
+  };
+  const Case cases[] = {
+      {"range inside the file", "hello ", 5, "world!", 12, "hello WORLd!", 12},
+      {"range clipped to the size", "ab", 4, "cdef", 4, "abCD", 6},
+      {"range the data never completes", "ab", 10, "cd", 4, "ab", 2},
+  };
+  for (const Case& c : cases) {
+    DecoderFixture f;
+    EXPECT_EQ(lztest::text(f.decodeFile(capitalsStream(c.before, c.length, c.after), c.size)), c.want) << c.what;
+    EXPECT_EQ(f.decoder.written(), c.written) << c.what;
+    EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE) << c.what;
+  }
 }
 
 // The built-in programs are recognised from code of their length and CRC; x86 targets are
@@ -89,64 +114,34 @@ TEST(LzFilterStream, BuiltInRoutinesRunOverTheirRanges) {
   }
 }
 
-// A solid file uses the filter that an earlier file defined, by number and without code; a
-// non-solid file starts without filters, so the same record is refused there.
-TEST(LzFilterStream, FiltersCarryOverASolidRunOnly) {
+// Text, a record for the last filter by number without code or length, text. A solid file
+// goes on with the tables in force; a non-solid one starts with a table set.
+std::vector<uint8_t> reuseStream(bool solid) {
   LzWriter lz;
-  lz.flatTables();
-  lz.literals("ab");
-  putRecord(&lz, RecordBuilder().number(1).start(0).length(4).code(capitalsProgram()));
-  lz.literals("cdef");
-  lz.endOfFile();
-  const std::vector<uint8_t> first = lz.takeBits();
+  if (solid) {
+    lz.useTables(lztest::flatLengths());
+  } else {
+    lz.flatTables();
+  }
   lz.literals("gh");
-  putRecord(&lz, RecordBuilder().number(1).start(0));  // the last length, 4, again
+  putRecord(&lz, RecordBuilder().number(1).start(0));
   lz.literals("ijkl");
   lz.endOfFile();
-  const std::vector<uint8_t> second = lz.takeBits();
+  return lz.bits.bytes();
+}
 
+// A solid file uses the filter that an earlier file defined, with its last length; a
+// non-solid file starts without filters, so the same record is refused there.
+TEST(LzFilterStream, FiltersCarryOverASolidRunOnly) {
   DecoderFixture f;
-  EXPECT_EQ(lztest::text(f.decodeFile(first, 6)), "abCDEF");
-  EXPECT_EQ(lztest::text(f.decodeFile(second, 6, true)), "ghIJKL");
+  EXPECT_EQ(lztest::text(f.decodeFile(capitalsStream("ab", 4, "cdef"), 6)), "abCDEF");
+  EXPECT_EQ(lztest::text(f.decodeFile(reuseStream(true), 6, true)), "ghIJKL");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
   EXPECT_EQ(f.decoder.filters.filters.data[0].runCount, 1u);
 
-  LzWriter fresh;
-  fresh.flatTables();
-  fresh.literals("gh");
-  putRecord(&fresh, RecordBuilder().number(1).start(0));
-  fresh.literals("ijkl");
-  fresh.endOfFile();
-  EXPECT_EQ(lztest::text(f.decodeFile(fresh.bits.bytes(), 6)), "gh");
+  EXPECT_EQ(lztest::text(f.decodeFile(reuseStream(false), 6)), "gh");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_RECORD);
   EXPECT_EQ(f.decoder.filters.reject, FILTER_REJECT_CODE_SIZE);
-}
-
-// The flush stops at the start of a range that is still incomplete when the data ends: the
-// bytes from there on are not written for this file.
-TEST(LzFilterStream, RangeTheDataNeverCompletesCutsTheFileAtItsStart) {
-  LzWriter lz;
-  lz.flatTables();
-  lz.literals("ab");
-  putRecord(&lz, RecordBuilder().number(1).start(0).length(10).code(capitalsProgram()));
-  lz.literals("cd");
-  lz.endOfFile();
-  DecoderFixture f;
-  EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 4)), "ab");
-  EXPECT_EQ(f.decoder.written(), 2);
-}
-
-// A filtered range is clipped to the file's size like any other output.
-TEST(LzFilterStream, FilteredOutputStopsAtTheFileSize) {
-  LzWriter lz;
-  lz.flatTables();
-  lz.literals("ab");
-  putRecord(&lz, RecordBuilder().number(1).start(0).length(4).code(capitalsProgram()));
-  lz.literals("cdef");
-  lz.endOfFile();
-  DecoderFixture f;
-  EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 4)), "abCD");
-  EXPECT_EQ(f.decoder.written(), 6);
 }
 
 }  // namespace
