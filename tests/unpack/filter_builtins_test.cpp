@@ -207,6 +207,21 @@ TEST(FilterBuiltins, AudioStartsAsARunningDifferencePerChannel) {
   EXPECT_EQ(two.output(), (std::vector<uint8_t>{0xFD, 0xFF, 0xFB, 0xFE}));
 }
 
+// Stored bytes all 1: the output falls by one per byte (255, 254, ...), so from the second
+// byte on the last delta D1 is -1 and the scaled stored value d is 8, while D2 and D3 are
+// 0 after their first steps. Over bytes 1-32 the sums are |d| 256, |d - D1| 288,
+// |d + D1| 224, |d -+ D2| 257 and 255, |d -+ D3| 257 and 255: |d + D1| is smallest, so K1
+// becomes 1 after byte 32. Byte 33 is then predicted as (8 * 223 - 1) >> 3 = 222, one
+// below the last byte, and decodes as 221 instead of 222.
+TEST(FilterBuiltins, AudioWeightsAdaptEveryThirtyTwoBytes) {
+  Machine m(std::vector<uint8_t>(34, 1), 34, 1);
+  runBuiltin(&m.vm, BUILTIN_AUDIO);
+  std::vector<uint8_t> want;
+  for (uint32_t n = 0; n <= 32; ++n) want.push_back(uint8_t(255 - n));
+  want.push_back(221);
+  EXPECT_EQ(m.output(), want);
+}
+
 // 2 followed by another byte gives that byte less 32, 2 2 gives one 2; a 2 at the very end
 // has nothing to escape and is kept.
 TEST(FilterBuiltins, TextCaseUnescapesCapitals) {
