@@ -173,6 +173,7 @@ void commitDraft(LzFilters* f, RecordDraft* draft) {
 }  // namespace
 
 bool LzFilters::parseRecord(LzWindow* window, uint8_t flags, const uint8_t* bytes, uint32_t length) {
+  reject = FILTER_REJECT_NONE;
   FilterBitReader reader;
   bitReaderInit(&reader, bytes, length < RECORD_BUFFER_SIZE ? length : RECORD_BUFFER_SIZE);
   RecordDraft draft;

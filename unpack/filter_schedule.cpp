@@ -85,6 +85,8 @@ FilterOutput runInstance(LzFilters* f, FilterInstance* instance, int64_t filePos
 
 // Runs the instance at index first and the ones chained to it (same start, a length equal
 // to the output so far), writes the last output and returns the index after the chain.
+// The output is clipped to the file's size like every other write: a filter may lengthen
+// its range, but the file still gets no byte past its size.
 uint32_t runRange(LzFilters* f, LzWindow* window, uint32_t first) {
   FilterInstance* const head = &f->pending.data[first];
   FilterVm* const vm = &f->vm;
