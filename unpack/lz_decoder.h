@@ -43,7 +43,7 @@ enum LzReject : uint8_t {
   LZ_REJECT_PPM_BLOCK,          // a context-model block could not start
   LZ_REJECT_PPM_DATA,           // the context model met corrupt data
   LZ_REJECT_FILTER_TRUNCATED,   // a filter record ran past the packed data
-  LZ_REJECT_FILTER_RECORD,      // the filter parser refused a record
+  LZ_REJECT_FILTER_RECORD,      // the filter parser refused a record (filters.reject says why)
 };
 
 struct LzDecoder {

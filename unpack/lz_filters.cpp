@@ -1,15 +1,38 @@
-// The filters of the LZ stream, still to come: every record is refused, so nothing is ever
-// pending and the decoder's plain flush writes all output.
+// The lifetime of the filter state: creation, dropping all filters, release.
 #include "unpack/lz_filters.h"
 
-void LzFilters::init() { reserved = 0; }
+namespace {
 
-bool LzFilters::parseRecord(LzWindow*, uint8_t, const uint8_t*, uint32_t) { return false; }
+void releaseInstance(FilterInstance* instance) { arrayClear(&instance->globalData); }
 
-bool LzFilters::hasPending() const { return false; }
+void releaseFilter(Filter* filter) {
+  programRelease(&filter->program);
+  arrayClear(&filter->persistent);
+}
 
-void LzFilters::flushWindow(LzWindow*) {}
+}  // namespace
 
-void LzFilters::clearFilters() {}
+void LzFilters::init() {
+  arrayInit(&filters);
+  arrayInit(&pending);
+  arrayInit(&code);
+  lastFilterNumber = 0;
+  vmInit(&vm);
+  reject = FILTER_REJECT_NONE;
+}
 
-void LzFilters::release() {}
+void LzFilters::clearFilters() {
+  for (uint32_t i = 0; i < pending.size; ++i) releaseInstance(&pending.data[i]);
+  for (uint32_t i = 0; i < filters.size; ++i) releaseFilter(&filters.data[i]);
+  pending.size = 0;
+  filters.size = 0;
+  lastFilterNumber = 0;
+}
+
+void LzFilters::release() {
+  clearFilters();
+  arrayClear(&filters);
+  arrayClear(&pending);
+  arrayClear(&code);
+  vmRelease(&vm);
+}

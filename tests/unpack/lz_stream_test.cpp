@@ -21,8 +21,10 @@ struct RecordCase {
 };
 
 // Symbol 257: flags byte (low 3 bits: length - 1; 6 and 7 announce an 8-bit length + 7 or a
-// 16-bit length), then the bytes. No filter is known yet, so every record is refused and its
-// bytes never reach the output; what shows is how much input the record takes. With the
+// 16-bit length), then the bytes. The bytes used here (1, 8, 15, ...) make no acceptable
+// record (the filter they define has no code, or code that runs past the record), so every
+// record is refused and its bytes never reach the output; what shows is how much input the
+// record takes. With the
 // packed data ending right after the record it is still read whole and refused; with 3 of
 // its bytes cut off the decoder runs out of data first (the zeros it may read past the data
 // hide a shortfall of one or two bytes).
@@ -46,6 +48,7 @@ TEST(LzStream, FilterRecordIsReadWholeThenStopsTheFile) {
     DecoderFixture f;
     EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 4)), "ab") << c.length;
     EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_RECORD) << c.length;
+    EXPECT_FALSE(f.decoder.filters.hasPending()) << c.length;
 
     EXPECT_EQ(lztest::text(f.decodeFile(upToRecordEnd, 4)), "ab") << c.length;
     EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_RECORD) << c.length;

@@ -1,0 +1,230 @@
+// The filter machine's interpreter on prepared commands: each instruction group with its
+// results and flags, memory and stack addressing that wraps inside the machine, control
+// transfers, and the step budget that bounds every run.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "unpack/filter_vm.h"
+
+namespace {
+
+VmOperand none() { return {VM_OPERAND_NONE, 0, 0}; }
+VmOperand R(uint32_t r) { return {VM_OPERAND_REGISTER, uint8_t(r), 0}; }
+VmOperand I(uint32_t v) { return {VM_OPERAND_IMMEDIATE, 0, v}; }
+VmOperand M(uint32_t r, uint32_t d = 0) { return {VM_OPERAND_MEMORY, uint8_t(r), d}; }
+VmOperand A(uint32_t d) { return {VM_OPERAND_ABSOLUTE, 0, d}; }
+VmCommand C(VmOpcode op, VmOperand a = none(), VmOperand b = none()) { return {op, false, a, b}; }
+VmCommand B(VmOpcode op, VmOperand a, VmOperand b = none()) { return {op, true, a, b}; }
+
+const uint32_t CF = VM_FLAG_CARRY;
+const uint32_t ZF = VM_FLAG_ZERO;
+const uint32_t SF = VM_FLAG_SIGN;
+
+struct Machine {
+  FilterVm vm;
+  Machine() {
+    vmInit(&vm);
+    vmAllocate(&vm);
+    vm.r[VM_SP] = VM_STACK_TOP;
+  }
+  ~Machine() { vmRelease(&vm); }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  bool run(std::vector<VmCommand> commands) {
+    commands.push_back(C(VM_RET));
+    return vmExecute(&vm, commands.data(), uint32_t(commands.size()));
+  }
+};
+
+struct RegisterCase {
+  const char* what;
+  VmCommand command;
+  uint32_t r0, r1, flagsBefore;
+  uint32_t wantR0, wantR1, wantFlags;
+};
+
+// Byte-mode results other than add take no sign from bit 7: the flag is bit 31 of the
+// zero-extended value. Byte-mode writes to a register keep its upper 24 bits.
+TEST(FilterVm, RegisterInstructionsGiveTheirResultsAndFlags) {
+  const RegisterCase cases[] = {
+      {"mov", C(VM_MOV, R(0), I(0x12345678)), 0, 0, 0, 0x12345678, 0, 0},
+      {"add", C(VM_ADD, R(0), R(1)), 5, 7, 0, 12, 7, 0},
+      {"add wraps to zero: carry and zero", C(VM_ADD, R(0), I(1)), 0xFFFFFFFF, 0, 0, 0, 0, CF | ZF},
+      {"add to sign", C(VM_ADD, R(0), I(1)), 0x7FFFFFFF, 0, 0, 0x80000000, 0, SF},
+      {"add byte carries, keeps upper bits", B(VM_ADD, R(0), I(0x20)), 0x1F0, 0, 0, 0x110, 0, CF},
+      {"add byte signs from bit 7", B(VM_ADD, R(0), I(0x40)), 0x40, 0, 0, 0x80, 0, SF},
+      {"sub borrows", C(VM_SUB, R(0), I(5)), 3, 0, 0, 0xFFFFFFFE, 0, CF | SF},
+      {"sub to zero", C(VM_SUB, R(0), I(5)), 5, 0, CF, 0, 0, ZF},
+      {"cmp leaves a", C(VM_CMP, R(0), I(3)), 5, 0, ZF, 5, 0, 0},
+      {"cmp byte is a 32-bit difference", B(VM_CMP, R(0), I(2)), 0x101, 0, 0, 0x101, 0, CF | SF},
+      {"inc byte wraps in its byte", B(VM_INC, R(0)), 0x1FF, 0, 0, 0x100, 0, ZF},
+      {"inc byte has no sign", B(VM_INC, R(0)), 0x7F, 0, 0, 0x80, 0, 0},
+      {"dec", C(VM_DEC, R(0)), 0, 0, 0, 0xFFFFFFFF, 0, SF},
+      {"dec byte flags the 32-bit result", B(VM_DEC, R(0)), 0x100, 0, 0, 0x1FF, 0, SF},
+      {"xor", C(VM_XOR, R(0), I(0xFF00)), 0xF0F0, 0, CF, 0x0FF0, 0, 0},
+      {"and", C(VM_AND, R(0), R(1)), 0x80000000, 0x80000001, 0, 0x80000000, 0x80000001, SF},
+      {"or zero", C(VM_OR, R(0), I(0)), 0, 0, 0, 0, 0, ZF},
+      {"test leaves a", C(VM_TEST, R(0), I(1)), 6, 0, 0, 6, 0, ZF},
+      {"not keeps flags", C(VM_NOT, R(0)), 0, 0, CF, 0xFFFFFFFF, 0, CF},
+      {"neg", C(VM_NEG, R(0)), 1, 0, 0, 0xFFFFFFFF, 0, CF | SF},
+      {"neg zero", C(VM_NEG, R(0)), 0, 0, CF, 0, 0, ZF},
+      {"shl carries bit 31 out", C(VM_SHL, R(0), I(1)), 0x80000001, 0, 0, 2, 0, CF},
+      {"shl counts modulo 32", C(VM_SHL, R(0), I(33)), 1, 0, 0, 2, 0, 0},
+      {"shr carries bit 0 out", C(VM_SHR, R(0), I(1)), 3, 0, 0, 1, 0, CF},
+      {"sar keeps the sign", C(VM_SAR, R(0), I(4)), 0x80000000, 0, 0, 0xF8000000, 0, SF},
+      {"sar byte is zero-extended first", B(VM_SAR, R(0), I(1)), 0x80, 0, 0, 0x40, 0, 0},
+      {"mul keeps the low half and the flags", C(VM_MUL, R(0), R(1)), 0x10000, 0x10003, CF, 0x30000, 0x10003, CF},
+      {"mul byte", B(VM_MUL, R(0), I(0x11)), 0x10, 0, 0, 0x10, 0, 0},
+      {"div", C(VM_DIV, R(0), I(7)), 100, 0, 0, 14, 0, 0},
+      {"div by zero leaves a", C(VM_DIV, R(0), R(1)), 100, 0, SF, 100, 0, SF},
+      {"adc adds the carry", C(VM_ADC, R(0), I(1)), 1, 0, CF, 3, 0, 0},
+      {"adc wraps with carry in", C(VM_ADC, R(0), I(0)), 0xFFFFFFFF, 0, CF, 0, 0, CF | ZF},
+      {"adc equal result with carry in", C(VM_ADC, R(0), I(0xFFFFFFFF)), 5, 0, CF, 5, 0, CF},
+      {"sbb borrows the carry", C(VM_SBB, R(0), I(0)), 0, 0, CF, 0xFFFFFFFF, 0, CF | SF},
+      {"sbb byte", B(VM_SBB, R(0), I(1)), 0x100, 0, 0, 0x1FF, 0, CF},
+      {"movzx", C(VM_MOVZX, R(0), R(1)), 7, 0x1FF, 0, 0xFF, 0x1FF, 0},
+      {"movsx", C(VM_MOVSX, R(0), R(1)), 7, 0x80, 0, 0xFFFFFF80, 0x80, 0},
+      {"xchg", C(VM_XCHG, R(0), R(1)), 1, 2, 0, 2, 1, 0},
+      {"xchg byte swaps low bytes", B(VM_XCHG, R(0), R(1)), 0x1234, 0x5678, 0, 0x1278, 0x5634, 0},
+  };
+  for (const RegisterCase& c : cases) {
+    Machine m;
+    m.vm.r[0] = c.r0;
+    m.vm.r[1] = c.r1;
+    m.vm.flags = c.flagsBefore;
+    EXPECT_TRUE(m.run({c.command})) << c.what;
+    EXPECT_EQ(m.vm.r[0], c.wantR0) << c.what;
+    EXPECT_EQ(m.vm.r[1], c.wantR1) << c.what;
+    EXPECT_EQ(m.vm.flags, c.wantFlags) << c.what;
+  }
+}
+
+// Addresses are (base + displacement) modulo the memory size; a 32-bit access at the last
+// address uses the slack bytes and reads back what it wrote.
+TEST(FilterVm, MemoryOperandsWrapInsideTheMachine) {
+  Machine m;
+  m.vm.r[0] = 0xA1B2C3D4;
+  m.vm.r[1] = 0x100;
+  m.vm.r[2] = 0x3FFF8;
+  EXPECT_TRUE(m.run({
+      C(VM_MOV, M(1, 4), R(0)),  // 0x104
+      B(VM_MOV, A(0x200), I(0xEE)),  // one byte only
+      C(VM_MOV, M(2, 0x10), R(0)),  // 0x40008 wraps to 8
+      C(VM_MOV, A(0x3FFFF), I(0x11223344)),
+      C(VM_MOV, R(3), A(0x3FFFF)),
+      B(VM_MOV, R(4), M(1, 0x107)),  // 0x207: the top byte written first, as a byte
+      C(VM_MOV, R(5), A(0x40000 + 0x104)),  // an absolute address wraps too
+  }));
+  const uint8_t* const mem = m.vm.memory;
+  EXPECT_EQ(loadLe32(mem + 0x104), 0xA1B2C3D4u);
+  EXPECT_EQ(mem[0x200], 0xEE);
+  EXPECT_EQ(mem[0x201], 0);
+  EXPECT_EQ(loadLe32(mem + 8), 0xA1B2C3D4u);
+  EXPECT_EQ(m.vm.r[3], 0x11223344u);
+  EXPECT_EQ(mem[0x3FFFF], 0x44);
+  EXPECT_EQ(m.vm.r[4], 0u);
+  EXPECT_EQ(m.vm.r[5], 0xA1B2C3D4u);
+}
+
+TEST(FilterVm, StackInstructionsUseR7BelowTheTopOfMemory) {
+  Machine m;
+  for (uint32_t k = 0; k < 7; ++k) m.vm.r[k] = 0x100 + k;
+  m.vm.flags = CF | SF;
+  EXPECT_TRUE(m.run({
+      C(VM_PUSH, I(0x55)), C(VM_POP, R(6)),  // 0x55 through 0x3FFFC
+      C(VM_PUSHA), C(VM_MOV, R(0), I(0)), C(VM_MOV, R(7), I(0x1000)),
+      C(VM_MOV, R(7), I(0x40000 - 32)), C(VM_POPA),  // back to R7 as pusha left it
+      C(VM_PUSHF), C(VM_MOV, R(1), M(7)), C(VM_POPF),
+  }));
+  EXPECT_EQ(loadLe32(m.vm.memory + 0x3FFF8), 0x101u);  // pusha stored R0, then R1 below it
+  EXPECT_EQ(m.vm.r[0], 0x100u);
+  EXPECT_EQ(m.vm.r[6], 0x55u);
+  EXPECT_EQ(m.vm.r[1], CF | SF);
+  EXPECT_EQ(m.vm.r[7], VM_STACK_TOP);
+  EXPECT_EQ(m.vm.flags, CF | SF);
+}
+
+struct JumpCase {
+  VmOpcode opcode;
+  uint32_t flags;
+  bool taken;
+};
+
+TEST(FilterVm, ConditionalJumpsFollowTheFlags) {
+  const JumpCase cases[] = {
+      {VM_JZ, ZF, true}, {VM_JZ, 0, false}, {VM_JNZ, 0, true}, {VM_JNZ, ZF, false},
+      {VM_JS, SF, true}, {VM_JS, CF, false}, {VM_JNS, CF, true}, {VM_JNS, SF, false},
+      {VM_JB, CF, true}, {VM_JB, ZF, false}, {VM_JBE, ZF, true}, {VM_JBE, CF, true},
+      {VM_JBE, SF, false}, {VM_JA, SF, true}, {VM_JA, CF, false}, {VM_JA, ZF, false},
+      {VM_JAE, ZF, true}, {VM_JAE, CF, false}, {VM_JMP, 0, true},
+  };
+  for (const JumpCase& c : cases) {
+    Machine m;
+    m.vm.flags = c.flags;
+    EXPECT_TRUE(m.run({C(c.opcode, I(3)), C(VM_MOV, R(0), I(1)), C(VM_RET), C(VM_MOV, R(0), I(2))}));
+    EXPECT_EQ(m.vm.r[0], c.taken ? 2u : 1u) << int(c.opcode) << " flags " << c.flags;
+  }
+}
+
+TEST(FilterVm, CallReturnsAfterItselfAndTransfersOutsideTheProgramEndTheRun) {
+  Machine m;
+  EXPECT_TRUE(m.run({C(VM_CALL, I(3)), C(VM_MOV, R(1), I(9)), C(VM_RET), C(VM_MOV, R(0), I(5)), C(VM_RET)}));
+  EXPECT_EQ(m.vm.r[0], 5u);
+  EXPECT_EQ(m.vm.r[1], 9u);
+  EXPECT_EQ(m.vm.r[7], VM_STACK_TOP);
+
+  const std::vector<VmCommand> outside[] = {
+      {C(VM_JMP, I(1000)), C(VM_MOV, R(0), I(1))},
+      {C(VM_JMP, R(2)), C(VM_MOV, R(0), I(1))},  // R2 = 0xFFFFFFFF
+      {C(VM_PUSH, I(77)), C(VM_RET), C(VM_MOV, R(0), I(1))},
+      {C(VM_RET), C(VM_MOV, R(0), I(1))},  // empty stack
+  };
+  for (const std::vector<VmCommand>& program : outside) {
+    Machine other;
+    other.vm.r[2] = 0xFFFFFFFF;
+    EXPECT_TRUE(other.run(program));
+    EXPECT_EQ(other.vm.r[0], 0u);
+  }
+}
+
+// Writes to an immediate operand are dropped, so a second run of the same commands sees
+// the immediate as the code gave it.
+TEST(FilterVm, ImmediatesAreNotChangedByWrites) {
+  Machine m;
+  const std::vector<VmCommand> program = {C(VM_XCHG, I(7), R(0)), C(VM_INC, I(7)), C(VM_MOV, R(1), I(7))};
+  for (int run = 0; run < 2; ++run) {
+    m.vm.r[0] = 99;
+    EXPECT_TRUE(m.run(program));
+    EXPECT_EQ(m.vm.r[0], 7u) << run;
+    EXPECT_EQ(m.vm.r[1], 7u) << run;
+  }
+}
+
+// Every command counts one step before it runs; a taken transfer fails once the budget is
+// used up, so the transfer that would be the budget's last step already fails.
+TEST(FilterVm, StepBudgetBoundsEveryLoop) {
+  Machine m;
+  m.vm.stepBudget = 1000;
+  EXPECT_FALSE(m.run({C(VM_JMP, I(0))}));
+  EXPECT_EQ(m.vm.stepsUsed, 1000u);
+  EXPECT_FALSE(m.run({C(VM_CALL, I(0))}));  // recursion wraps the stack pointer round
+  EXPECT_EQ(m.vm.stepsUsed, 1000u);
+
+  m.vm.stepBudget = 4;
+  EXPECT_FALSE(m.run({C(VM_NOP), C(VM_NOP), C(VM_NOP), C(VM_JMP, I(100))}));
+  m.vm.stepBudget = 5;
+  EXPECT_TRUE(m.run({C(VM_NOP), C(VM_NOP), C(VM_NOP), C(VM_JMP, I(100))}));
+  EXPECT_EQ(m.vm.stepsUsed, 4u);
+  m.vm.stepBudget = 2;
+  m.vm.r[7] = VM_STACK_TOP;
+  EXPECT_TRUE(m.run({C(VM_NOP), C(VM_NOP), C(VM_NOP), C(VM_NOP)}));  // no transfer, no failure
+  EXPECT_EQ(m.vm.stepsUsed, 5u);
+}
+
+TEST(FilterVm, TheFullBudgetIsTheFormatsStepLimit) {
+  Machine m;
+  EXPECT_EQ(m.vm.stepBudget, 25000000u);
+}
+
+}  // namespace
