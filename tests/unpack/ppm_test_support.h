@@ -116,7 +116,7 @@ class PpmBlockWriter {
   void symbols(const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) symbol(b);
   }
-  void symbols(const std::string& text) { symbols(std::vector<uint8_t>(text.begin(), text.end())); }
+  void text(const std::string& bytes) { symbols(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
   void symbol(uint8_t b) {
     std::vector<Interval> intervals;
     SteeringCoder steer;
@@ -125,26 +125,26 @@ class PpmBlockWriter {
     steer.begin(b);
     ASSERT_EQ(ppmDecodeWith(&model_, &steer), int32_t(b));
     for (const Interval& i : intervals) encoder_.encode(i);
-    ++symbolCount;
   }
-  // Bytes the decoder has read once it decoded everything so far: the encoder's output and
-  // the four bytes of its code register.
-  size_t consumedSoFar() const { return out.size() + encoder_.bytes.size() + 4; }
+  // Codes a count equal to the total of the context the next symbol is decoded in (one with
+  // several symbols), which the decoder must refuse; then ends the block.
+  void corruptCount() {
+    const PpmRecords r = model_.records();
+    ASSERT_NE(r.numStats(model_.minContext), 1u) << "the next context must not be binary";
+    const uint32_t total = r.sum(model_.minContext);
+    encoder_.encode({total, total + 1, total, false});
+    finish();
+  }
+  // The model the decoder keeps after corrupt data.
+  void startRecoveryModel() { model_.start(2, 1u << 20); }
+  const PpmModel& model() const { return model_; }
   // Ends the block: the coded bytes with the encoder's final bytes.
   void finish() {
     encoder_.flush();
     out.insert(out.end(), encoder_.bytes.begin(), encoder_.bytes.end());
     encoder_ = FormatRangeEncoder();
   }
-  // The coded bytes so far without finishing (the coder goes on in the next file).
-  std::vector<uint8_t> pending() const {
-    std::vector<uint8_t> all = out;
-    all.insert(all.end(), encoder_.bytes.begin(), encoder_.bytes.end());
-    return all;
-  }
-
   std::vector<uint8_t> out;
-  size_t symbolCount = 0;
 
  private:
   PpmModel model_;
