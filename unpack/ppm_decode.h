@@ -32,6 +32,14 @@ inline bool ppmStatsInUnits(const PpmModel* p, uint32_t c) {
   return stats > p->arena.text && stats <= p->arena.end && bytes <= p->arena.start + p->arena.size - stats;
 }
 
+// Binary statistics have 64 columns: the upper half serves contexts met before the current
+// run of successes started (a negative run length).
+const uint32_t PPM_NO_RUN_COLUMNS = 0x20;
+// A binary escape's probability picks one of 16 initial escapes for a context's second symbol.
+const uint32_t PPM_EXP_ESCAPE_SHIFT = PPM_BINARY_TOTAL_BITS - 4;
+// Escape estimates tell contexts whose frequencies are thin (below this per symbol) apart.
+const uint32_t PPM_THIN_SUM_PER_SYMBOL = 11;
+
 // The mean a probability or estimate moves by per update.
 inline uint32_t ppmMean(uint32_t value) { return (value + (1u << (PPM_PERIOD_BITS - 2))) >> PPM_PERIOD_BITS; }
 
@@ -49,7 +57,7 @@ bool ppmDecodeBinary(PpmModel* p, Coder* coder) {
   p->hiBitsFlag = PPM_TABLES.hiBits[r.symbol(p->foundState)];
   uint16_t* const probability =
       &p->binSumm[freq - 1][p->prevSuccess + PPM_TABLES.binaryIndex[(r.numStats(suffix) - 1) & 0xFF] + p->hiBitsFlag +
-                            2 * PPM_TABLES.hiBits[r.symbol(s)] + ((p->runLength >> 26) & 0x20)];
+                            2 * PPM_TABLES.hiBits[r.symbol(s)] + (p->runLength < 0 ? PPM_NO_RUN_COLUMNS : 0)];
   const uint32_t bs = *probability;
   if (coder->decodeBinary(bs)) {
     p->foundState = s;
@@ -60,7 +68,7 @@ bool ppmDecodeBinary(PpmModel* p, Coder* coder) {
     return true;
   }
   *probability = uint16_t(bs - ppmMean(bs));
-  p->initEsc = PPM_EXP_ESCAPE[*probability >> 10];
+  p->initEsc = PPM_EXP_ESCAPE[*probability >> PPM_EXP_ESCAPE_SHIFT];
   p->numMasked = 1;
   p->charMask[r.symbol(s)] = p->escCount;
   p->prevSuccess = 0;
@@ -117,7 +125,7 @@ inline PpmSee* ppmEscapeEstimate(PpmModel* p, uint32_t c, uint32_t unmasked, uin
   }
   const int32_t suffixExtra = int32_t(r.numStats(r.suffix(c))) - int32_t(numStats);
   PpmSee* const see = &p->see[PPM_TABLES.seeIndex[unmasked - 1]]
-                            [(int32_t(unmasked) < suffixExtra ? 1 : 0) + 2 * (r.sum(c) < 11 * numStats ? 1 : 0) +
+                            [(int32_t(unmasked) < suffixExtra ? 1 : 0) + 2 * (r.sum(c) < PPM_THIN_SUM_PER_SYMBOL * numStats ? 1 : 0) +
                              4 * (p->numMasked > unmasked ? 1 : 0) + p->hiBitsFlag];
   const uint32_t mean = uint32_t(see->sum >> see->shift);
   see->sum = uint16_t(see->sum - mean);

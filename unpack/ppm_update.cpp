@@ -7,6 +7,15 @@
 
 namespace {
 
+// The found symbol gains in its suffix while rarer than this in the current context...
+const uint32_t SUFFIX_GAIN_BELOW = PPM_MAX_FREQ / 4;
+// ...by one up to this in a one-symbol suffix, else by two up to the second limit.
+const uint32_t ONE_STATE_GAIN_LIMIT = 32;
+const uint32_t SUFFIX_GAIN_LIMIT = PPM_MAX_FREQ - 9;
+// A one-symbol context that gains a second symbol doubles its frequency, up to a cap.
+const uint32_t DOUBLING_LIMIT = PPM_MAX_FREQ / 4 - 1;
+const uint32_t DOUBLED_CAP = PPM_MAX_FREQ - 4;
+
 // A state's six bytes, held outside the arena while its place is reused.
 struct StateCopy {
   uint8_t bytes[PPM_STATE_SIZE];
@@ -134,10 +143,10 @@ uint32_t createSuccessors(PpmModel* p, bool skip, uint32_t suffixHit) {
 uint32_t updateSuffix(PpmModel* p, uint32_t foundSymbol, uint32_t foundFreq, bool* damaged) {
   const PpmRecords r = p->records();
   const uint32_t pc = r.suffix(p->minContext);
-  if (foundFreq >= PPM_MAX_FREQ / 4 || pc == 0) return 0;
+  if (foundFreq >= SUFFIX_GAIN_BELOW || pc == 0) return 0;
   if (r.numStats(pc) == 1) {
     const uint32_t s = PpmRecords::oneState(pc);
-    if (r.freq(s) < 32) r.setFreq(s, r.freq(s) + 1);
+    if (r.freq(s) < ONE_STATE_GAIN_LIMIT) r.setFreq(s, r.freq(s) + 1);
     return s;
   }
   uint32_t s = r.stats(pc);
@@ -152,7 +161,7 @@ uint32_t updateSuffix(PpmModel* p, uint32_t foundSymbol, uint32_t foundFreq, boo
       s -= PPM_STATE_SIZE;
     }
   }
-  if (r.freq(s) < PPM_MAX_FREQ - 9) {
+  if (r.freq(s) < SUFFIX_GAIN_LIMIT) {
     r.setFreq(s, r.freq(s) + 2);
     r.setSum(pc, r.sum(pc) + 2);
   }
@@ -177,10 +186,12 @@ bool addSymbol(PpmModel* p, uint32_t pc, uint32_t foundSymbol, uint32_t foundFre
     if (stats == 0) return false;
     r.copyState(stats, PpmRecords::oneState(pc));
     r.setStats(pc, stats);
-    const uint32_t freq = r.freq(stats) < PPM_MAX_FREQ / 4 - 1 ? 2 * r.freq(stats) : PPM_MAX_FREQ - 4;
+    const uint32_t freq = r.freq(stats) < DOUBLING_LIMIT ? 2 * r.freq(stats) : DOUBLED_CAP;
     r.setFreq(stats, freq);
     r.setSum(pc, freq + p->initEsc + (ns > 3 ? 1 : 0));
   }
+  // The new symbol's frequency weighs its frequency where it was found against the two
+  // contexts' sums: small shares give 1 to 3 (and the sum grows by 3), large ones 4 to 7.
   uint32_t cf = 2 * foundFreq * (r.sum(pc) + 6);
   const uint32_t sf = s0 + r.sum(pc);
   if (cf < 6 * sf) {

@@ -9,7 +9,9 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,8 +218,11 @@ inline bool readFile(const std::string& path, std::vector<uint8_t>* bytes) {
 }
 
 inline bool encodeWithOracle(std::vector<OracleCase>* cases) {
-  std::string dir = testing::TempDir() + "ppm_oracle_XXXXXX";
-  if (mkdtemp(&dir[0]) == nullptr) return false;
+  std::error_code error;
+  const std::string dir = (std::filesystem::temp_directory_path(error) /
+                           ("ppm_oracle_" + std::to_string(unsigned(time(nullptr))) + "_" + std::to_string(rand())))
+                              .string();
+  if (error || !std::filesystem::create_directories(dir, error)) return false;
   std::string manifest;
   for (size_t i = 0; i < cases->size(); ++i) {
     const std::string in = dir + "/in" + std::to_string(i);
@@ -243,8 +248,8 @@ inline bool encodeWithOracle(std::vector<OracleCase>* cases) {
   const std::string command = "/usr/bin/python3 -c '" + script + "' " + dir + "/manifest 2>/dev/null";
   bool ok = system(command.c_str()) == 0;
   for (size_t i = 0; ok && i < cases->size(); ++i) ok = readFile(dir + "/out" + std::to_string(i), &(*cases)[i].encoded);
-  const std::string cleanup = "rm -rf " + dir;
-  return system(cleanup.c_str()) == 0 && ok;
+  std::filesystem::remove_all(dir, error);
+  return ok;
 }
 
 }  // namespace ppmtest
