@@ -75,15 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> second = {PPM_FLAG};
   second.insert(second.end(), input.rest() + split, input.rest() + input.restSize());
 
-  Stream stream;
-  PackedIo io;
-  io.stream = &stream;
-  io.readPacked = readPacked;
-  io.writeUnpacked = writeUnpacked;
-  LzDecoder decoder;
-  decoder.create(io);
+  // One decoder for all inputs: creating its window for each would dominate the run. The
+  // first file is not solid and its header starts a new model, so no input depends on the
+  // one before.
+  static Stream stream;
+  static LzDecoder decoder;
+  static bool created = false;
+  if (!created) {
+    PackedIo io;
+    io.stream = &stream;
+    io.readPacked = readPacked;
+    io.writeUnpacked = writeUnpacked;
+    decoder.create(io);
+    created = true;
+  }
   decodeFile(&decoder, &stream, first, fileSize, false);
   decodeFile(&decoder, &stream, second, fileSize, true);
-  decoder.destroy();
   return 0;
 }
