@@ -28,11 +28,6 @@ const uint32_t ALPHABET = 256;
 static_assert(ORDER_STEP_FROM + ORDER_STEP * (int32_t(ORDER_MASK) + 1 - ORDER_STEP_FROM) == PPM_MAX_ORDER,
               "the top order code reaches the maximum order");
 
-bool rejectBlock(PpmModel* p, PpmReject reason) {
-  p->reject = reason;
-  return false;
-}
-
 int32_t orderOf(uint32_t flags) {
   const int32_t order = int32_t(flags & ORDER_MASK) + 1;
   return order > ORDER_STEP_FROM ? ORDER_STEP_FROM + ORDER_STEP * (order - ORDER_STEP_FROM) : order;
@@ -103,23 +98,19 @@ bool PpmModel::startBlock(int32_t* escape) {
   reject = PPM_REJECT_NONE;
   const uint32_t flags = inputReadByte(input);
   const bool newModel = (flags & FLAG_NEW_MODEL) != 0;
-  uint32_t memoryCode = 0;
-  if (newModel) {
-    memoryCode = inputReadByte(input);
-  } else if (arena.memory == nullptr) {
-    return rejectBlock(this, PPM_REJECT_NO_MODEL);
-  }
+  const uint32_t memoryCode = newModel ? inputReadByte(input) : 0;
+  PPM_REQUIRE(this, newModel || arena.memory != nullptr, PPM_REJECT_NO_MODEL);
   if ((flags & FLAG_NEW_ESCAPE) != 0) *escape = inputReadByte(input);
   coder.init(input);
   if (newModel) {
     const int32_t order = orderOf(flags);
-    if (order == 1) {
-      release();
-      return rejectBlock(this, PPM_REJECT_ORDER_ONE);
-    }
+    // The format has no order-1 model: the header drops the model it would replace.
+    if (order == 1) release();
+    PPM_REQUIRE(this, order != 1, PPM_REJECT_ORDER_ONE);
     start(order, (memoryCode + 1) << MIB_SHIFT);
   }
-  return minContext != 0 || rejectBlock(this, PPM_REJECT_CONTEXT);
+  PPM_REQUIRE(this, minContext != 0, PPM_REJECT_CONTEXT);
+  return true;
 }
 
 int32_t PpmModel::decodeSymbol() { return ppmDecodeWith(this, &coder); }
