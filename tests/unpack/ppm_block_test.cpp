@@ -4,9 +4,11 @@
 // what corrupt model data leaves behind.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/stubs/failure_injection.h"
 #include "tests/unpack/lz_test_support.h"
 #include "tests/unpack/ppm_test_support.h"
 
@@ -304,6 +306,33 @@ TEST(PpmBlock, LongBlockRestartsTheModelWhereTheCoderDid) {
   DecoderFixture f;
   EXPECT_TRUE(f.decodeFile(w.out, int64_t(text.size())) == bytesOf(text));
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
+}
+
+// The arena ends right before an inaccessible page: whatever symbols damaged data makes the
+// model decode, no step reads or writes past the arena's allocation, and the file stays
+// within its size.
+TEST(PpmBlock, DamagedDataStaysInsideTheArena) {
+  PpmBlockWriter w;
+  w.header({PPM | NEW_MODEL | 0x1F, 0x00}, 64);
+  std::string text;
+  for (int i = 0; text.size() < 150000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the text\n";
+  w.text(text);
+  w.symbols({ESCAPE, END_OF_FILE});
+  w.finish();
+  std::mt19937 random(77);
+  // The allocation of a 1 MiB arena: 4 bytes of alignment, the arena, one spare unit.
+  guardAllocationsOfSize(4 + MIB + PPM_UNIT_SIZE);
+  for (int round = 0; round < 30; ++round) {
+    std::vector<uint8_t> packed = w.out;
+    if (round > 0) {
+      for (int k = 0; k < 1 + round % 5; ++k) packed[2 + random() % (packed.size() - 2)] ^= uint8_t(1 + random() % 255);
+    }
+    DecoderFixture f;
+    const std::vector<uint8_t> out = f.decodeFile(packed, int64_t(text.size()));
+    if (round == 0) EXPECT_TRUE(out == bytesOf(text));
+    ASSERT_LE(out.size(), text.size());
+  }
+  guardAllocationsOfSize(0);
 }
 
 }  // namespace
