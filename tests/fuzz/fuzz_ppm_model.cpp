@@ -42,13 +42,6 @@ int32_t readPacked(void* opaque, uint8_t* buffer, int32_t count) {
   return int32_t(n);
 }
 
-bool writeUnpacked(void* opaque, const uint8_t* data, int32_t count) {
-  Stream* const s = static_cast<Stream*>(opaque);
-  FUZZ_CHECK(count > 0);
-  s->output.insert(s->output.end(), data, data + count);
-  return true;
-}
-
 void decodeFile(LzDecoder* decoder, Stream* stream, const std::vector<uint8_t>& packed, int64_t size,
                 bool solid) {
   stream->packed = packed;
@@ -85,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackedIo io;
     io.stream = &stream;
     io.readPacked = readPacked;
-    io.writeUnpacked = writeUnpacked;
+    io.writeUnpacked = appendUnpacked<Stream>;
     decoder.create(io);
     created = true;
   }
