@@ -92,7 +92,7 @@ OracleResult decodeOracleStream(const OracleCase& c) {
   return result;
 }
 
-struct CaseSpec {
+struct InputCase {
   const char* name;
   int32_t order;
   uint32_t memory;
@@ -101,7 +101,7 @@ struct CaseSpec {
 };
 
 TEST(PpmOracle, IndependentEncoderStreamsDecodeToTheirInput) {
-  const std::vector<CaseSpec> specs = {
+  const std::vector<InputCase> inputs = {
       {"empty", 8, 1u << 20, {}, 0},
       {"one byte", 16, 1u << 20, {'x'}, 0},
       {"order 2 smallest arena", 2, 2048, textInput(20000, 1), 3},
@@ -116,17 +116,17 @@ TEST(PpmOracle, IndependentEncoderStreamsDecodeToTheirInput) {
       {"order 64 large", 64, 1u << 22, textInput(250000, 10), 0},
   };
   std::vector<OracleCase> cases;
-  for (const CaseSpec& spec : specs) cases.push_back({spec.order, spec.memory, spec.input, {}});
+  for (const InputCase& c : inputs) cases.push_back({c.order, c.memory, c.input, {}});
   if (!ppmtest::encodeWithOracle(&cases)) {
     GTEST_SKIP() << "python3 with the ppmd module (Debian package python3-ppmd) is not available";
   }
-  for (size_t i = 0; i < specs.size(); ++i) {
-    SCOPED_TRACE(specs[i].name);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(inputs[i].name);
     const OracleResult result = decodeOracleStream(cases[i]);
     EXPECT_EQ(result.reject, PPM_REJECT_NONE);
-    ASSERT_EQ(result.output.size(), specs[i].input.size());
-    EXPECT_TRUE(result.output == specs[i].input);
-    EXPECT_GE(result.restarts, specs[i].minRestarts);
+    ASSERT_EQ(result.output.size(), inputs[i].input.size());
+    EXPECT_TRUE(result.output == inputs[i].input);
+    EXPECT_GE(result.restarts, inputs[i].minRestarts);
   }
 }
 
