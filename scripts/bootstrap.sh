@@ -11,6 +11,7 @@ packages=(
   wine wine64 xvfb xdotool
   python3 gzip xz-utils zstd bc
   netpbm imagemagick x11-apps
+  python3-ppmd  # for tests only: an independent codec of the context model
 )
 
 missing=()

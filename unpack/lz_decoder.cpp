@@ -363,10 +363,22 @@ bool readEndOfBlock(LzDecoder* d) {
   return false;
 }
 
+// The model's next symbol. Its -1 means corrupt data wherever it comes (a byte, the code
+// after an escape, a match or a filter record): the model is replaced by a minimal one, so
+// that a later block cannot continue a broken model, and decoding falls back to LZ.
+int32_t decodeModelSymbol(LzDecoder* d) {
+  const int32_t symbol = d->ppm.decodeSymbol();
+  if (symbol < 0) {
+    d->ppm.resetAfterError();
+    d->blockType = LZ_BLOCK_LZ;
+  }
+  return symbol;
+}
+
 // One value of a filter record: 8 bits, or a model symbol in context-model blocks (-1 when
 // the model fails).
 int32_t readRecordValue(LzDecoder* d, bool fromModel) {
-  return fromModel ? d->ppm.decodeSymbol() : int32_t(inputReadBits(&d->input, BYTE_BITS));
+  return fromModel ? decodeModelSymbol(d) : int32_t(inputReadBits(&d->input, BYTE_BITS));
 }
 
 // A filter record: a flags byte whose low three bits give the length - 1, where 6 and 7
@@ -415,27 +427,21 @@ bool decodePpmMatch(LzDecoder* d, bool isRun, bool* sizeReached) {
   if (!isRun) {
     distance = 0;
     for (int i = 0; i < PPM_DISTANCE_SYMBOLS; ++i) {
-      const int32_t byte = d->ppm.decodeSymbol();
+      const int32_t byte = decodeModelSymbol(d);
       LZ_REQUIRE(d, byte >= 0, LZ_REJECT_PPM_DATA);
       distance = (distance << BYTE_BITS) | uint32_t(byte);
     }
     distance += PPM_MATCH_EXTRA_DISTANCE;
   }
-  const int32_t length = d->ppm.decodeSymbol();
+  const int32_t length = decodeModelSymbol(d);
   LZ_REQUIRE(d, length >= 0, LZ_REJECT_PPM_DATA);
   const uint32_t extra = isRun ? PPM_RUN_EXTRA_LENGTH : PPM_MATCH_EXTRA_LENGTH;
   *sizeReached = !copyMatch(d, uint32_t(length) + extra, distance);
   return !*sizeReached;
 }
 
-// The model's -1 where a byte or an escape code was due. After a failed byte the model is
-// replaced by a minimal one, so that a later block cannot continue a broken model, and
-// decoding falls back to LZ.
-bool acceptModelSymbol(LzDecoder* d, int32_t symbol, bool isByte) {
-  if (symbol < 0 && isByte) {
-    d->ppm.resetAfterError();
-    d->blockType = LZ_BLOCK_LZ;
-  }
+// The model's -1 where a byte or an escape code was due stops the file.
+bool acceptModelSymbol(LzDecoder* d, int32_t symbol) {
   LZ_REQUIRE(d, symbol >= 0, LZ_REJECT_PPM_DATA);
   return true;
 }
@@ -444,14 +450,14 @@ bool acceptModelSymbol(LzDecoder* d, int32_t symbol, bool isByte) {
 // tables, the end of the file, a filter record, a match, a run or the escape byte itself.
 // Its matches leave the LZ distances alone.
 LoopStep decodePpmStep(LzDecoder* d) {
-  const int32_t symbol = d->ppm.decodeSymbol();
-  if (!acceptModelSymbol(d, symbol, true)) return STEP_LEAVE;
+  const int32_t symbol = decodeModelSymbol(d);
+  if (!acceptModelSymbol(d, symbol)) return STEP_LEAVE;
   if (symbol != d->ppmEscape) {
     putByte(d, uint32_t(symbol));
     return STEP_NEXT;
   }
-  const int32_t code = d->ppm.decodeSymbol();
-  if (!acceptModelSymbol(d, code, false)) return STEP_LEAVE;
+  const int32_t code = decodeModelSymbol(d);
+  if (!acceptModelSymbol(d, code)) return STEP_LEAVE;
   bool sizeReached = false;
   switch (code) {
     case PPM_NEW_TABLES:

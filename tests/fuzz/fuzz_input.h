@@ -19,6 +19,16 @@
     }                                                                      \
   } while (0)
 
+// The writeUnpacked of a decoder's PackedIo for a stream record with an `output` vector:
+// collects every byte written.
+template <typename Stream>
+bool appendUnpacked(void* opaque, const uint8_t* data, int32_t count) {
+  Stream* const s = static_cast<Stream*>(opaque);
+  FUZZ_CHECK(count > 0);
+  s->output.insert(s->output.end(), data, data + count);
+  return true;
+}
+
 // Reads an input front to back: single bytes for choices, NUL-separated fields for texts.
 class FuzzInput {
  public:

@@ -54,13 +54,6 @@ int32_t readPacked(void* opaque, uint8_t* buffer, int32_t count) {
   return int32_t(n);
 }
 
-bool writeUnpacked(void* opaque, const uint8_t* data, int32_t count) {
-  FuzzStream* const s = static_cast<FuzzStream*>(opaque);
-  FUZZ_CHECK(count > 0);
-  s->output.insert(s->output.end(), data, data + count);
-  return true;
-}
-
 std::vector<FileCase> parseFiles(FuzzInput* input) {
   std::vector<FileCase> files;
   const int count = 1 + input->takeByte() % 4;
@@ -97,7 +90,7 @@ Feeder* feederFor(bool chunked) {
     PackedIo io;
     io.stream = &feeders[slot].stream;
     io.readPacked = readPacked;
-    io.writeUnpacked = writeUnpacked;
+    io.writeUnpacked = appendUnpacked<FuzzStream>;
     feeders[slot].decoder.create(io);
     feeders[slot].stream.chunked = chunked;
     created[slot] = true;

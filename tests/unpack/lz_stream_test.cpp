@@ -73,10 +73,11 @@ TEST(LzStream, FilterRecordCutShortIsReportedAsTruncated) {
 }
 
 // A table set whose first bit is set starts a context-model block (flags byte 0x80 | ...).
-// The model is not there yet, so the block stops its file; the next one is LZ again.
-TEST(LzStream, ContextModelBlockStopsTheFileAndLeavesLzWorking) {
+// These continue a model that does not exist, so the block stops its file; the next one is
+// LZ again.
+TEST(LzStream, RefusedContextModelBlockStopsTheFileAndLeavesLzWorking) {
   DecoderFixture f;
-  const std::vector<uint8_t> ppmFirst = {0xA5, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
+  const std::vector<uint8_t> ppmFirst = {0x85, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
   EXPECT_TRUE(f.decodeFile(ppmFirst, 10).empty());
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_PPM_BLOCK);
 
@@ -86,7 +87,7 @@ TEST(LzStream, ContextModelBlockStopsTheFileAndLeavesLzWorking) {
   lz.symbol(256);
   lz.bits.put(1, 1);      // new table set...
   lz.bits.alignToByte();
-  lz.bits.put(0xA5, 8);   // ...that is a context-model block header
+  lz.bits.put(0x85, 8);   // ...that is a context-model block header
   lz.bits.put(0, 32);
   EXPECT_EQ(lztest::text(f.decodeFile(lz.bits.bytes(), 10)), "before");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_PPM_BLOCK);
