@@ -10,9 +10,15 @@ add_executable(sfx_module WIN32
   ${MODULE_SOURCES} ${CORE_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
 target_include_directories(sfx_module PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CXX)
+# The resource script names its pictures and the manifest, which CMake does not see.
+file(GLOB MODULE_RESOURCE_INPUTS CONFIGURE_DEPENDS res/*.ico res/*.bmp res/*.manifest res/*.h)
+set_source_files_properties(${MODULE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_INPUTS}")
+# No -fdata-sections: for PE targets it places zero-initialised tables (the CRC and AES
+# tables, the module's state) in sections with file contents, about 19 KB of zeros in the
+# file; without it they stay in .bss.
 target_compile_options(sfx_module PRIVATE
   ${WARNINGS} ${CORE_FLAGS}
-  -Os -ffunction-sections -fdata-sections -fno-threadsafe-statics
+  -Os -ffunction-sections -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns
   -fno-stack-protector -fno-ident)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the module's icon (module.ico: 32x32 and 16x16, 32-bit) and the start dialog's side
+"""Draws the module's icon (module.ico: 32x32 and 16x16, 16 colours) and the start dialog's side
 bitmap (module.bmp: 92x302, 8-bit run-length coded, so it costs the module little) without
 any image library: a box with an arrow into it over a deep blue gradient. Run it again after
 a change and commit both outputs."""
@@ -96,20 +96,33 @@ def write_bmp(path, rows):
 
 
 def icon_image(rows):
-    """One icon image: a BITMAPINFOHEADER of double height, 32-bit pixels, an AND mask."""
+    """One icon image: a BITMAPINFOHEADER of double height, 4-bit pixels over a 16-colour
+    palette (the picture has four colours), and the AND mask that makes the rest clear."""
     size = len(rows)
-    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = b"".join(struct.pack("BBBB", b, g, r, a) for row in reversed(rows) for r, g, b, a in row)
-    mask_row = ((size + 31) // 32) * 4
+    palette = [(0, 0, 0)]
+    for row in rows:
+        for r, g, b, a in row:
+            if a and (r, g, b) not in palette:
+                palette.append((r, g, b))
+    assert len(palette) <= 16
+    palette += [(0, 0, 0)] * (16 - len(palette))
+    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, 0, 0, 0, 16, 0)
+    colours = b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in palette)
+    pixels = b""
     mask = b""
+    row_bytes = ((size * 4 + 31) // 32) * 4
+    mask_bytes = ((size + 31) // 32) * 4
     for row in reversed(rows):
-        bits = 0
-        line = bytearray(mask_row)
-        for x, (_, _, _, a) in enumerate(row):
+        line = bytearray(row_bytes)
+        bits = bytearray(mask_bytes)
+        for x, (r, g, b, a) in enumerate(row):
+            index = palette.index((r, g, b)) if a else 0
+            line[x // 2] |= index << (4 if x % 2 == 0 else 0)
             if a == 0:
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += bytes(line)
-    return info + pixels + mask
+                bits[x // 8] |= 0x80 >> (x % 8)
+        pixels += bytes(line)
+        mask += bytes(bits)
+    return info + colours + pixels + mask
 
 
 def write_ico(path, sizes):
@@ -118,7 +131,7 @@ def write_ico(path, sizes):
     offset = 6 + 16 * len(images)
     entries = b""
     for size, image in zip(sizes, images):
-        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+        entries += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
         offset += len(image)
     path.write_bytes(header + entries + b"".join(images))
 
