@@ -29,6 +29,8 @@ static const MessageText messageTexts[] = {
     {MSG_EXTRACTING_FROM, "Extracting from %s"},
     {MSG_ARCHIVE_HEADER_CORRUPT, "The archive header is corrupt"},
     {MSG_CLOSE, "Close"},
+    {MSG_BYTES, "bytes"},
+    {MSG_MODIFIED_ON, "modified on"},
     {MSG_ERROR_CAPTION, "Error"},
     {MSG_ERRORS_SUMMARY,
      "Errors encountered while performing the operation\nLook at the information window for more "

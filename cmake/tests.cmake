@@ -57,7 +57,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cmake)
 if(WIN32 AND TARGET tul AND TARGET sfx_module)
   add_test(NAME windows_cases
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/windows_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
-  set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV})
+  set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
 
   # The start dialog driven from outside; its screenshots land in the build folder.
   add_executable(ui_driver tests/wine/driver/ui_driver.cpp)

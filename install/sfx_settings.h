@@ -27,6 +27,8 @@ struct SfxSettings {
   uint8_t silentMode;  // SilentMode; a script may store other digits, which act like 2
   bool silentFromCommandLine;  // -s, -s1 or -s2 was given
   bool elevated;  // -el: started by the elevated re-launch; no write-access probe
+  bool overwriteAll;  // replace existing files without asking ("Yes to All", or the script)
+  bool skipExisting;  // keep existing files without asking ("No to All", or the script)
   char moduleFileName[NAME_CAPACITY];  // the program's own file: the archive
   CancelState cancelState;
   int32_t errorMessageCount;  // error lines shown

@@ -137,18 +137,4 @@ bool askRetryWrite(const char* text) {
          IDRETRY;
 }
 
-// The password dialog comes with the prompts; until then only -p gives a password.
-bool askPassword(PasswordPurpose, const char*, char*, int) { return false; }
-
-// The replace dialog comes with the prompts; until then a message box asks.
-ReplaceAnswer askReplace(const char* name, int64_t, const TimeRecord*, char*) {
-  char text[REPORT_CAPACITY];
-  formatText(text, sizeof(text), "%s\nalready exists. Replace it?", name);
-  switch (MessageBoxA(moduleState.mainDialog, text, "Confirm file replace", MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES: return REPLACE_YES;
-    case IDNO: return REPLACE_NO;
-    default: return REPLACE_CANCEL;
-  }
-}
-
 bool askNextVolume(char*) { return false; }

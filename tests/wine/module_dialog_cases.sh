@@ -21,7 +21,11 @@ failures=0
 
 run() { "$here/wine_run.sh" "$@"; }
 drive() { run "$driver" "$@" 2>/dev/null | tr -d '\r'; }
-shot() { import -window root -display "$DISPLAY" "$shots/$1.png"; }
+# A window that has just appeared may not be painted yet.
+shot() {
+  sleep 0.5
+  import -window root -display "$DISPLAY" "$shots/$1.png"
+}
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -110,26 +114,68 @@ finish
 [ ! -e damaged/readme.txt ] || fail "the damaged file was kept"
 cp good.exe setup.exe
 
-# An existing file: the replace question, answered Yes; the file is replaced.
-mkdir -p replaced
-printf 'old\n' >replaced/readme.txt
-start replaced -s2
-if drive wait "Confirm file replace" 20000; then
-  shot replace_question
-  drive press "Confirm file replace" 6
-else
-  fail "no replace question for an existing file"
-fi
-finish
-[ "$code" = 0 ] || fail "replacing ended with $code"
-diff -r payload replaced >/dev/null || fail "the existing file was not replaced"
+# An existing readme.txt and each answer of the replace dialog (its button number): what
+# stays in the file, and the exit code.
+answer_case() {
+  local label="$1" button="$2" expected="$3" want_code="$4"
+  mkdir -p "answer_$label"
+  printf 'old\n' >"answer_$label/readme.txt"
+  start "answer_$label" -s2
+  if drive wait "Confirm file replace" 20000; then
+    [ "$label" = yes ] && shot replace_dialog
+    drive press "Confirm file replace" "$button"
+    if [ "$label" = rename ]; then
+      drive wait Rename 10000 || fail "no rename dialog"
+      shot rename_dialog
+      drive settext Rename 102 renamed.txt
+      drive press Rename 1
+    fi
+  else
+    fail "no replace dialog for the answer $label"
+  fi
+  finish
+  [ "$code" = "$want_code" ] || fail "the answer $label ended with $code, not $want_code"
+  [ "$(cat "answer_$label/readme.txt")" = "$expected" ] || fail "the answer $label left the wrong readme.txt"
+}
+answer_case yes 108 "read me" 0
+answer_case no 109 old 0
+answer_case yes_to_all 111 "read me" 0
+answer_case no_to_all 112 old 0
+answer_case rename 110 old 0
+[ "$(cat answer_rename/renamed.txt 2>/dev/null)" = "read me" ] || fail "the renamed file is missing"
+answer_case cancel 113 old 255
+
+# An encrypted installer: the password typed into its dialog, and a wrong one (exit 3).
+(cd payload && run "$tul" a -q -f -p secret --sfx "$module" ../locked.exe .)
+for attempt in secret wrong; do
+  mkdir -p "password_$attempt"
+  (cd "password_$attempt" && timeout 120 "$here/wine_run.sh" "$scratch/locked.exe" -s2) &
+  installer=$!
+  if drive wait "Enter password" 20000; then
+    [ "$attempt" = secret ] && shot password_dialog
+    drive settext "Enter password" 101 "$attempt"
+    drive press "Enter password" 1
+  else
+    fail "no password dialog"
+  fi
+  if [ "$attempt" = wrong ]; then
+    drive wait Error 20000 && drive press Error 1 && drive gone Error 5000 && drive press "$caption" 1
+  fi
+  finish
+  if [ "$attempt" = secret ]; then
+    [ "$code" = 0 ] || fail "the right password ended with $code"
+    diff -r payload password_secret >/dev/null || fail "the right password: the files differ"
+  else
+    [ "$code" = 3 ] || fail "a wrong password ended with $code, not 3"
+  fi
+done
 
 # An output that cannot be created (a file named docs stands where the folder goes): exit
 # code 9. The folder entry then asks about the file in its way, answered No.
 mkdir -p blocked
 printf 'x\n' >blocked/docs
 start blocked -s2
-drive wait "Confirm file replace" 20000 && drive press "Confirm file replace" 7
+drive wait "Confirm file replace" 20000 && drive press "Confirm file replace" 109
 if drive wait Error 20000; then
   drive text Error 65535 | grep -q "could not be created" || fail "the summary box says something else"
   drive press Error 1

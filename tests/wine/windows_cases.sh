@@ -3,8 +3,8 @@
 # - tul.exe extracts an archive that tul made on Linux (data/read_only_from_linux.tul: a
 #   folder src with locked.txt, stored without write permission, and open.txt), and the
 #   read-only file comes back without write permission;
-# - an installer that tul.exe builds from the module extracts itself into its current
-#   folder and ends with exit code 0; the same installer with its data damaged ends with 3.
+# - an installer that tul.exe builds from the module extracts itself silently (-s) into its
+#   current folder and ends with exit code 0 (the dialog cases drive it interactively).
 # Usage: windows_cases.sh TUL_EXE MODULE_EXE   (WINE_SESSION_DIR set, as for wine_run.sh)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -32,22 +32,7 @@ printf 'guide\n' >payload/docs/guide.txt
 (cd payload && run "$tul" a -q --sfx "$module" ../setup.exe .) || fail "tul.exe a --sfx ended with $?"
 mkdir installed
 code=0
-(cd installed && run ../setup.exe) || code=$?
+(cd installed && run ../setup.exe -s) || code=$?
 [ "$code" = 0 ] || fail "the installer ended with $code"
 diff -r payload installed || fail "the installer's output differs from what went in"
-
-# Damage the last byte of readme.txt's stored data: its check fails, the others extract.
-python3 - setup.exe <<'PY'
-import sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-at = data.rindex(b"read me\n")
-data[at] ^= 0x20
-open(path, "wb").write(data)
-PY
-mkdir damaged
-code=0
-(cd damaged && run ../setup.exe) || code=$?
-[ "$code" = 3 ] || fail "the damaged installer ended with $code, not 3"
-[ ! -e damaged/readme.txt ] || fail "the damaged file was kept"
 echo "all Windows cases passed"
