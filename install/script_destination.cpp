@@ -56,10 +56,12 @@ void runPathCommand(const ScriptContext* context, const ScriptLine* line) {
   }
 }
 
-// The question's text: "\\" stands for '\' and "\n" for a line break.
-static void unescapeQuestion(const char* text, char* out) {
+// The question's text from the first length bytes of text: "\\" stands for '\' and "\n"
+// for a line break.
+static void unescapeQuestion(const char* text, int length, char* out) {
   int used = 0;
-  for (const char* p = text; *p != 0 && used < QUESTION_CAPACITY - 1; ++p) {
+  const char* const end = text + length;
+  for (const char* p = text; p < end && *p != 0 && used < QUESTION_CAPACITY - 1; ++p) {
     if (p[0] == '\\' && (p[1] == '\\' || p[1] == 'n')) {
       out[used++] = p[1] == 'n' ? '\n' : '\\';
       ++p;
@@ -77,12 +79,10 @@ static bool confirmTempMode(const ScriptContext* context, const ScriptLine* line
   const char* title = line->fields[1];
   const char* const at = findChar(line->value, '@');
   if (at != nullptr && findChar(line->value, ',') == nullptr) {
-    char before[SCRIPT_LINE_CAPACITY];
-    copyUpTo(before, line->value, int(at - line->value) + 1);
-    unescapeQuestion(before, question);
+    unescapeQuestion(line->value, int(at - line->value), question);
     title = at + 1;
   } else {
-    unescapeQuestion(line->fields[0], question);
+    unescapeQuestion(line->fields[0], SCRIPT_LINE_CAPACITY, question);
   }
   return context->system->askYesNo(question, title);
 }

@@ -45,11 +45,10 @@ static void splitCommand(char* command, char* parameters) {
 // The program's path: in the destination unless written absolute; "name" becomes
 // "name.exe" when only that exists. False when nothing of either name exists.
 static bool findProgram(const ScriptContext* context, const char* name, char* path) {
-  char joined[NAME_CAPACITY];
-  joinToFolder(context->destination, name, joined, NAME_CAPACITY);
-  normalizePath(joined, path, NAME_CAPACITY);
-  if (context->system->pathExists(path)) return true;
   char withExe[NAME_CAPACITY];
+  joinToFolder(context->destination, name, withExe, NAME_CAPACITY);
+  normalizePath(withExe, path, NAME_CAPACITY);
+  if (context->system->pathExists(path)) return true;
   copyUpTo(withExe, path, NAME_CAPACITY - 4);
   strAppend(withExe, ".exe");
   if (!context->system->pathExists(withExe)) return false;
@@ -59,20 +58,22 @@ static bool findProgram(const ScriptContext* context, const char* name, char* pa
 
 void addLaunchRequest(const ScriptContext* context, const ScriptLine* line, bool presetup) {
   if (strLength(line->value) >= LAUNCH_COMMAND_LIMIT) return;
+  // Filled in place: the request is large, and the module's stack frames stay small.
+  GrowArray<LaunchRequest>* const launches = &context->actions->launches;
+  arrayGrow(launches, 1);
+  LaunchRequest* const request = &launches->data[launches->size - 1];
   char command[NAME_CAPACITY];
-  char parameters[NAME_CAPACITY];
   copyUpTo(command, line->value, NAME_CAPACITY);
-  splitCommand(command, parameters);
+  splitCommand(command, request->parameters);
   // The name without the quote that opened it.
   const char* const name = command[0] == '"' ? command + 1 : command;
-  char program[NAME_CAPACITY];
-  if (!findProgram(context, name, program) && presetup) return;
+  if (!findProgram(context, name, request->file) && presetup) {
+    --launches->size;
+    return;
+  }
   const SfxSettings* const settings = context->settings;
-  if (settings->setupParams[0] != 0) copyUpTo(parameters, settings->setupParams, NAME_CAPACITY);
-  arrayGrow(&context->actions->launches, 1);
-  LaunchRequest* const request = &context->actions->launches.data[context->actions->launches.size - 1];
-  copyUpTo(request->file, program, NAME_CAPACITY);
-  copyUpTo(request->parameters, parameters, NAME_CAPACITY);
+  if (settings->setupParams[0] != 0) copyUpTo(request->parameters, settings->setupParams, NAME_CAPACITY);
+  const char* const program = request->file;
   request->installVerb = hasExtension(program, "inf");
   request->waitForExit = presetup || settings->tempMode;
   request->graceMilliseconds = 0;
