@@ -81,6 +81,12 @@ class ScriptPasses : public ::testing::Test {
     runScript(script, PASS_EARLY, nullptr, &fakeSystem, &settings, nullptr);
     runScript(script, PASS_DIALOG, nullptr, &fakeSystem, &settings, nullptr);
   }
+  // Empty records and these files on disk, for the next case of a later pass.
+  void resetActions(const std::set<std::string>& existing) {
+    destroyScriptActions(&actions);
+    initScriptActions(&actions);
+    fake.existing = existing;
+  }
   void runLaterPass(const char* script, ScriptPass pass) {
     runScript(script, pass, "C:\\Dest", &fakeSystem, &settings, &actions);
   }
@@ -297,10 +303,8 @@ TEST_F(ScriptPasses, SetupAndPresetupLinesBecomeLaunchesOfPathsInTheDestination)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    destroyScriptActions(&actions);
-    initScriptActions(&actions);
-    fake.existing = {"C:\\Dest\\setup.exe", "C:\\Dest\\readme.txt", "C:\\Dest\\driver.inf",
-                     "C:\\Dest\\prepare.exe", "C:\\Dest\\notes.txt"};
+    resetActions({"C:\\Dest\\setup.exe", "C:\\Dest\\readme.txt", "C:\\Dest\\driver.inf",
+                  "C:\\Dest\\prepare.exe", "C:\\Dest\\notes.txt"});
     copyUpTo(settings.setupParams, c.setupParams, NAME_CAPACITY);
     settings.tempMode = c.tempMode;
     runLaterPass(c.script, c.pass);
@@ -339,8 +343,7 @@ TEST_F(ScriptPasses, DeleteMasksLieUnderTheDestinationAndNeverNameItOrARoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.destination) + " " + c.value);
-    destroyScriptActions(&actions);
-    initScriptActions(&actions);
+    resetActions({});
     const std::string script = std::string("Delete=") + c.value;
     runScript(script.c_str(), PASS_DELETE, c.destination, &fakeSystem, &settings, &actions);
     ASSERT_EQ(actions.deletions.size, c.mask != nullptr ? 1u : 0u);
@@ -401,9 +404,7 @@ TEST_F(ScriptPasses, ShortcutFieldsGiveTargetArgumentsAndLinkName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    destroyScriptActions(&actions);
-    initScriptActions(&actions);
-    fake.existing = {"C:\\Dest\\app.exe", "C:\\Dest\\bin\\tool.exe"};
+    resetActions({"C:\\Dest\\app.exe", "C:\\Dest\\bin\\tool.exe"});
     runLaterPass(c.script, PASS_SHORTCUT);
     ASSERT_EQ(actions.shortcuts.size, 1u);
     const ShortcutRequest& got = actions.shortcuts.data[0];
