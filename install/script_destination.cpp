@@ -62,7 +62,11 @@ static void unescapeQuestion(const char* text, int length, char* out) {
   int used = 0;
   const char* const end = text + length;
   for (const char* p = text; p < end && *p != 0 && used < QUESTION_CAPACITY - 1; ++p) {
-    if (p[0] == '\\' && (p[1] == '\\' || p[1] == 'n')) {
+    // A double-byte character may end in the byte of '\': copy it whole.
+    if (nextChar(p) == p + 2 && used < QUESTION_CAPACITY - 2) {
+      out[used++] = *p++;
+      out[used++] = *p;
+    } else if (p[0] == '\\' && (p[1] == '\\' || p[1] == 'n')) {
       out[used++] = p[1] == 'n' ? '\n' : '\\';
       ++p;
     } else {

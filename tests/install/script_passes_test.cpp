@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/char_sets.h"
 #include "base/strings.h"
 
 namespace {
@@ -189,10 +190,24 @@ TEST_F(ScriptPasses, SwitchesOverScriptLines) {
   }
 }
 
-TEST_F(ScriptPasses, PathUnderAnUnknownProgramFilesFolderStaysRelative) {
+TEST_F(ScriptPasses, PathUnderAnUnknownProgramFilesFolderStaysRelativeAndTooLongIsIgnored) {
   fake.programFilesKnown = false;
   runDialogPasses("Path=Demo");
   EXPECT_STREQ(settings.scriptPath, "Demo");
+  const std::string tooLong = "Path=\"C:\\" + std::string(NAME_CAPACITY - 3, 'x');
+  runDialogPasses(tooLong.c_str());
+  EXPECT_STREQ(settings.scriptPath, "Demo");
+  runDialogPasses(tooLong.substr(0, tooLong.size() - 1).c_str());
+  EXPECT_EQ(strLength(settings.scriptPath), NAME_CAPACITY - 1);
+}
+
+TEST_F(ScriptPasses, TempModeQuestionKeepsDoubleByteCharactersWhole) {
+  setLeadByteRangeForTest(0x81, 0x9F);
+  // 0x95 0x5C is one character whose second byte is the byte of '\'.
+  runScript("TempMode=\x95\\n?,T", PASS_TEMP_FOLDER, nullptr, &fakeSystem, &settings, nullptr);
+  fillLeadByteTable();
+  ASSERT_EQ(fake.questions.size(), 1u);
+  EXPECT_EQ(fake.questions[0].first, "\x95\\n?");
 }
 
 TEST_F(ScriptPasses, SavePathProposesTheRememberedDestination) {
