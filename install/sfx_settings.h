@@ -5,6 +5,7 @@
 
 #include "base/types.h"
 #include "crypt/key_derivation.h"
+#include "install/script_lines.h"
 
 // How much of the installation the user sees.
 enum SilentMode : uint8_t {
@@ -35,9 +36,23 @@ struct SfxSettings {
   bool closeMode;  // Install has become Close
   bool extracting;  // the extraction runs inside the Install handler
   bool fatalStop;  // a fatal error ended the run; the dialog waits to be closed
+
+  // What the script decided.
+  bool savePath;  // remember the confirmed destination under scriptPath's value name
+  bool tempMode;  // extract into a new temporary folder, removed at the end
+  bool keepTempFolder;  // the TempMode question was refused: remove nothing
+  bool overwriteAll;  // replace existing files without asking
+  bool skipExisting;  // never replace existing files, without asking
+  char scriptPath[NAME_CAPACITY];  // the destination Path gave, before any remembered one
+  char proposedPath[NAME_CAPACITY];  // what the destination box shows; empty: unchanged
+  bool hasTitle;  // a Title line was seen; title may still be empty
+  char title[SCRIPT_LINE_CAPACITY];  // the start dialog's caption
+  char licenseTitle[SCRIPT_LINE_CAPACITY];  // the licence dialog's caption; empty: its own
+  char* displayText;  // owned, or null: Text lines joined with <br>
+  char* licenseText;  // owned, or null: the licence to accept
 };
 
 // Zero, the defaults of every field.
 void initSfxSettings(SfxSettings* settings);
-// Wipes the passwords.
+// Wipes the passwords and frees the texts the script left.
 void destroySfxSettings(SfxSettings* settings);
