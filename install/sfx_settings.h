@@ -28,8 +28,6 @@ struct SfxSettings {
   uint8_t silentMode;  // SilentMode; a script may store other digits, which act like 2
   bool silentFromCommandLine;  // -s, -s1 or -s2 was given
   bool elevated;  // -el: started by the elevated re-launch; no write-access probe
-  bool overwriteAll;  // replace existing files without asking ("Yes to All", or the script)
-  bool skipExisting;  // keep existing files without asking ("No to All", or the script)
   char moduleFileName[NAME_CAPACITY];  // the program's own file: the archive
   CancelState cancelState;
   int32_t errorMessageCount;  // error lines shown
@@ -41,8 +39,8 @@ struct SfxSettings {
   bool savePath;  // remember the confirmed destination under scriptPath's value name
   bool tempMode;  // extract into a new temporary folder, removed at the end
   bool keepTempFolder;  // the TempMode question was refused: remove nothing
-  bool overwriteAll;  // replace existing files without asking
-  bool skipExisting;  // never replace existing files, without asking
+  bool overwriteAll;  // replace existing files without asking (the script, or "Yes to All")
+  bool skipExisting;  // never replace existing files, without asking (the script, or "No to All")
   char scriptPath[NAME_CAPACITY];  // the destination Path gave, before any remembered one
   char proposedPath[NAME_CAPACITY];  // what the destination box shows; empty: unchanged
   bool hasTitle;  // a Title line was seen; title may still be empty
