@@ -13,8 +13,10 @@
 #include "files/error_state.h"
 #include "install/installation_flow.h"
 #include "install/plain_text.h"
+#include "install/script_passes.h"
 #include "res/resource_ids.h"
 #include "ui/module_state.h"
+#include "ui/windows_script_system.h"
 
 // The rich-edit control that replaces the template's plain edit control.
 static const char RICH_EDIT_CLASS[] = "RichEdit";
@@ -67,23 +69,41 @@ static void showDestination(HWND dialog) {
   SetDlgItemTextA(dialog, STARTDLG_DESTINATION, folder);
 }
 
-// The comment, or the default help text, as plain text in the text area.
-static void showStartText(HWND dialog) {
-  char html[DISPLAY_CAPACITY];
-  if (moduleState.comment.size != 0) {
-    copyUpTo(html, reinterpret_cast<const char*>(moduleState.comment.data), DISPLAY_CAPACITY);
-  } else {
-    html[0] = 0;
-    for (uint32_t id = MSG_HELP_FIRST; id <= MSG_HELP_LAST; ++id) {
-      if (strLength(html) + 1 + strLength(loadText(id)) >= DISPLAY_CAPACITY) break;
-      strAppend(strAppend(html, " "), loadText(id));
-    }
-  }
+// An HTML text as plain text in the text area.
+static void showText(HWND dialog, const char* html) {
   char* const plain = static_cast<char*>(memAlloc(DISPLAY_CAPACITY));
   if (plain == nullptr) return;
   htmlToPlainText(html, plain, DISPLAY_CAPACITY);
   SetDlgItemTextA(dialog, STARTDLG_TEXT, plain);
   memFree(plain);
+}
+
+// The default help text, in six pieces joined with blanks.
+static void showDefaultText(HWND dialog) {
+  char html[DISPLAY_CAPACITY];
+  html[0] = 0;
+  for (uint32_t id = MSG_HELP_FIRST; id <= MSG_HELP_LAST; ++id) {
+    if (strLength(html) + 1 + strLength(loadText(id)) >= DISPLAY_CAPACITY) break;
+    strAppend(strAppend(html, " "), loadText(id));
+  }
+  showText(dialog, html);
+}
+
+static const char* commentText() {
+  return moduleState.comment.size != 0 ? reinterpret_cast<const char*>(moduleState.comment.data) : nullptr;
+}
+
+// The dialog pass: Title, Text and Path of the script change the dialog.
+static void applyDialogPass(HWND dialog) {
+  SfxSettings* const state = &settings();
+  runScript(commentText(), PASS_DIALOG, nullptr, windowsScriptSystem(), state, nullptr);
+  if (state->hasTitle) SetWindowTextA(dialog, state->title);
+  if (state->proposedPath[0] != 0 && state->destPath[0] == 0) {
+    SetDlgItemTextA(dialog, STARTDLG_DESTINATION, state->proposedPath);
+  }
+  if (state->displayText != nullptr && state->silentMode == SILENT_NONE) showText(dialog, state->displayText);
+  memFree(state->displayText);
+  state->displayText = nullptr;
 }
 
 static INT_PTR onInitDialog(HWND dialog) {
@@ -93,8 +113,10 @@ static INT_PTR onInitDialog(HWND dialog) {
   SendDlgItemMessageA(dialog, STARTDLG_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE_END));
   showDestination(dialog);
   moduleState.messageMode = false;
-  readArchiveComment(settings().moduleFileName, &moduleState.comment);
-  if (!moduleState.messageMode && settings().silentMode == SILENT_NONE) showStartText(dialog);
+  const bool hasComment = readArchiveComment(settings().moduleFileName, &moduleState.comment);
+  if (hasComment) runScript(commentText(), PASS_EARLY, nullptr, windowsScriptSystem(), &settings(), nullptr);
+  if (!moduleState.messageMode && settings().silentMode == SILENT_NONE) showDefaultText(dialog);
+  if (hasComment) applyDialogPass(dialog);
   if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
   if (settings().silentMode != SILENT_NONE && settings().cancelState == CANCEL_NONE) {
     // Hidden: the whole installation runs now, before the dialog is ever shown.

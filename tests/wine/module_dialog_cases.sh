@@ -16,7 +16,8 @@ mkdir -p "$shots"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dialog_cases.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-caption="Pakmor self-extracting archive"
+# The script's Title names the dialog.
+caption="Demo installer"
 failures=0
 
 run() { "$here/wine_run.sh" "$@"; }
@@ -52,8 +53,23 @@ red_pixels() {
 mkdir -p payload/docs
 printf 'read me\n' >payload/readme.txt
 printf 'a guide\n' >payload/docs/guide.txt
-printf 'Welcome to the demo installer.\r\nIt puts two small files into the folder below.\r\n' >comment.txt
+printf 'Title=Demo installer\r\nText\r\n{\r\nWelcome to the demo installer.\r\nIt puts two small files into the folder below.\r\n}\r\n' >comment.txt
 (cd payload && run "$tul" a -q --comment ../comment.txt --sfx "$module" ../setup.exe .)
+
+# Path proposes a folder under the program files folder; Install puts the files there.
+printf 'Title=Demo installer\r\nPath=Dialog Demo\r\n' >path_comment.txt
+(cd payload && run "$tul" a -q --comment ../path_comment.txt --sfx "$module" ../pathed.exe .)
+mkdir -p pathed
+(cd pathed && timeout 120 "$here/wine_run.sh" "$scratch/pathed.exe") &
+installer=$!
+drive wait "$caption" 20000 || fail "the start dialog did not appear for Path"
+drive text "$caption" 101 | grep -q 'Program Files\\Dialog Demo$' || fail "Path did not propose the folder"
+drive text "$caption" 103 | grep -q "Install" || fail "no default text without a Text block"
+drive press "$caption" 1
+finish
+[ "$code" = 0 ] || fail "installing into the Path folder ended with $code"
+diff -r payload "$WINEPREFIX/drive_c/Program Files/Dialog Demo" >/dev/null || fail "Path: the files differ"
+rm -rf "$WINEPREFIX/drive_c/Program Files/Dialog Demo"
 
 # An interactive installation into the current folder, the default destination.
 start interactive
@@ -146,7 +162,7 @@ answer_case rename 110 old 0
 answer_case cancel 113 old 255
 
 # An encrypted installer: the password typed into its dialog, and a wrong one (exit 3).
-(cd payload && run "$tul" a -q -f -p secret --sfx "$module" ../locked.exe .)
+(cd payload && run "$tul" a -q -f -p secret --comment ../comment.txt --sfx "$module" ../locked.exe .)
 for attempt in secret wrong; do
   mkdir -p "password_$attempt"
   (cd "password_$attempt" && timeout 120 "$here/wine_run.sh" "$scratch/locked.exe" -s2) &
