@@ -15,6 +15,7 @@
 #include "install/plain_text.h"
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
+#include "ui/license_dialog.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
 
@@ -116,7 +117,15 @@ static INT_PTR onInitDialog(HWND dialog) {
   const bool hasComment = readArchiveComment(settings().moduleFileName, &moduleState.comment);
   if (hasComment) runScript(commentText(), PASS_EARLY, nullptr, windowsScriptSystem(), &settings(), nullptr);
   if (!moduleState.messageMode && settings().silentMode == SILENT_NONE) showDefaultText(dialog);
-  if (hasComment) applyDialogPass(dialog);
+  if (hasComment) {
+    applyDialogPass(dialog);
+    // A declined licence ends the installation before anything is extracted.
+    if (settings().silentMode != SILENT_HIDDEN && !askLicense(GetModuleHandleA(nullptr))) {
+      settings().cancelState = CANCEL_REQUESTED;
+      EndDialog(dialog, 1);
+      return TRUE;
+    }
+  }
   if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
   if (settings().silentMode != SILENT_NONE && settings().cancelState == CANCEL_NONE) {
     // Hidden: the whole installation runs now, before the dialog is ever shown.

@@ -82,6 +82,34 @@ finish
 [ "$code" = 0 ] || fail "interactive install ended with $code"
 diff -r payload interactive >/dev/null || fail "interactive install: the files differ"
 
+# A licence: declined, nothing is extracted and the exit code is 255; accepted, the
+# installation goes on.
+printf 'Title=Demo installer\r\nLicense\r\n{\r\nUse this demo freely.\r\n}\r\n' >license_comment.txt
+(cd payload && run "$tul" a -q --comment ../license_comment.txt --sfx "$module" ../licensed.exe .)
+for answer in decline accept; do
+  mkdir -p "license_$answer"
+  (cd "license_$answer" && timeout 120 "$here/wine_run.sh" "$scratch/licensed.exe") &
+  installer=$!
+  if drive wait License 20000; then
+    drive text License 101 | grep -q "Use this demo freely" || fail "the licence text is not shown"
+    [ "$answer" = decline ] && shot license_dialog
+    if [ "$answer" = decline ]; then drive press License 2; else drive press License 1; fi
+  else
+    fail "no licence dialog"
+  fi
+  if [ "$answer" = accept ]; then
+    drive wait "$caption" 20000 && drive press "$caption" 1
+  fi
+  finish
+  if [ "$answer" = decline ]; then
+    [ "$code" = 255 ] || fail "a declined licence ended with $code, not 255"
+    [ -z "$(ls -A license_decline)" ] || fail "a declined licence extracted files"
+  else
+    [ "$code" = 0 ] || fail "an accepted licence ended with $code"
+    diff -r payload license_accept >/dev/null || fail "accepted licence: the files differ"
+  fi
+done
+
 # A destination typed into the box.
 start changed
 drive wait "$caption" 20000 || fail "the start dialog did not appear for a typed destination"
