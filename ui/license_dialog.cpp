@@ -2,36 +2,20 @@
 #include "ui/license_dialog.h"
 
 #include "base/memory.h"
-#include "install/plain_text.h"
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_parts.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
 
-// A licence is shown up to this size.
-const int LICENSE_CAPACITY = 65536;
-
-static void showLicense(HWND dialog, const char* html) {
-  char* const plain = static_cast<char*>(memAlloc(LICENSE_CAPACITY));
-  if (plain == nullptr) return;
-  htmlToPlainText(html, plain, LICENSE_CAPACITY);
-  SetDlgItemTextA(dialog, LICENSE_TEXT, plain);
-  memFree(plain);
-}
-
 // False when the script gives no licence: the dialog ends at once, accepted.
 static bool initLicenseDialog(HWND dialog) {
-  if (moduleState.icon != nullptr) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(moduleState.icon));
-  if (moduleState.bitmap != nullptr) {
-    SendDlgItemMessageA(dialog, LICENSE_BITMAP, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(moduleState.bitmap));
-  }
+  showModuleImages(dialog, LICENSE_BITMAP);
   SfxSettings* const settings = &moduleState.settings;
-  const char* const script =
-      moduleState.comment.size != 0 ? reinterpret_cast<const char*>(moduleState.comment.data) : nullptr;
-  runScript(script, PASS_LICENSE, nullptr, windowsScriptSystem(), settings, nullptr);
+  runScript(moduleComment(), PASS_LICENSE, nullptr, windowsScriptSystem(), settings, nullptr);
   if (settings->licenseText == nullptr) return false;
   if (settings->licenseTitle[0] != 0) SetWindowTextA(dialog, settings->licenseTitle);
-  showLicense(dialog, settings->licenseText);
+  showHtmlAsText(dialog, LICENSE_TEXT, settings->licenseText);
   memFree(settings->licenseText);
   settings->licenseText = nullptr;
   return true;

@@ -17,3 +17,8 @@ struct ModuleState {
 };
 
 extern ModuleState moduleState;
+
+// The archive comment (the script) as text, or null when there is none.
+inline const char* moduleComment() {
+  return moduleState.comment.size != 0 ? reinterpret_cast<const char*>(moduleState.comment.data) : nullptr;
+}

@@ -12,9 +12,9 @@
 #include "base/strings.h"
 #include "files/error_state.h"
 #include "install/installation_flow.h"
-#include "install/plain_text.h"
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_parts.h"
 #include "ui/license_dialog.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
@@ -24,19 +24,11 @@ static const char RICH_EDIT_CLASS[] = "RichEdit";
 const DWORD RICH_EDIT_STYLE = 0x50A10844;  // child, visible, border, scroll, read-only, multi-line
 // Enough for any log an extraction writes.
 const LPARAM LOG_TEXT_LIMIT = 4194304;
-// The default text and the comment are shown as plain text in a buffer of this size.
-const int DISPLAY_CAPACITY = 65536;
+// The six pieces of the default help text fit here with room to spare.
+const int HELP_TEXT_CAPACITY = 1024;
 const int PROGRESS_RANGE_END = 100;
 
 static SfxSettings& settings() { return moduleState.settings; }
-
-static void showStartImages(HWND dialog) {
-  if (moduleState.icon != nullptr) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(moduleState.icon));
-  if (moduleState.bitmap != nullptr) {
-    SendDlgItemMessageA(dialog, STARTDLG_BITMAP, STM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(moduleState.bitmap));
-  }
-}
 
 // Puts a rich-edit control where the template's text area is, so error lines can be
 // coloured; the plain control stays when the rich edit cannot be made.
@@ -70,52 +62,41 @@ static void showDestination(HWND dialog) {
   SetDlgItemTextA(dialog, STARTDLG_DESTINATION, folder);
 }
 
-// An HTML text as plain text in the text area.
-static void showText(HWND dialog, const char* html) {
-  char* const plain = static_cast<char*>(memAlloc(DISPLAY_CAPACITY));
-  if (plain == nullptr) return;
-  htmlToPlainText(html, plain, DISPLAY_CAPACITY);
-  SetDlgItemTextA(dialog, STARTDLG_TEXT, plain);
-  memFree(plain);
-}
-
 // The default help text, in six pieces joined with blanks.
 static void showDefaultText(HWND dialog) {
-  char html[DISPLAY_CAPACITY];
+  char html[HELP_TEXT_CAPACITY];
   html[0] = 0;
   for (uint32_t id = MSG_HELP_FIRST; id <= MSG_HELP_LAST; ++id) {
-    if (strLength(html) + 1 + strLength(loadText(id)) >= DISPLAY_CAPACITY) break;
+    if (strLength(html) + 1 + strLength(loadText(id)) >= HELP_TEXT_CAPACITY) break;
     strAppend(strAppend(html, " "), loadText(id));
   }
-  showText(dialog, html);
-}
-
-static const char* commentText() {
-  return moduleState.comment.size != 0 ? reinterpret_cast<const char*>(moduleState.comment.data) : nullptr;
+  showHtmlAsText(dialog, STARTDLG_TEXT, html);
 }
 
 // The dialog pass: Title, Text and Path of the script change the dialog.
 static void applyDialogPass(HWND dialog) {
   SfxSettings* const state = &settings();
-  runScript(commentText(), PASS_DIALOG, nullptr, windowsScriptSystem(), state, nullptr);
+  runScript(moduleComment(), PASS_DIALOG, nullptr, windowsScriptSystem(), state, nullptr);
   if (state->hasTitle) SetWindowTextA(dialog, state->title);
   if (state->proposedPath[0] != 0 && state->destPath[0] == 0) {
     SetDlgItemTextA(dialog, STARTDLG_DESTINATION, state->proposedPath);
   }
-  if (state->displayText != nullptr && state->silentMode == SILENT_NONE) showText(dialog, state->displayText);
+  if (state->displayText != nullptr && state->silentMode == SILENT_NONE) {
+    showHtmlAsText(dialog, STARTDLG_TEXT, state->displayText);
+  }
   memFree(state->displayText);
   state->displayText = nullptr;
 }
 
 static INT_PTR onInitDialog(HWND dialog) {
   moduleState.mainDialog = dialog;
-  showStartImages(dialog);
+  showModuleImages(dialog, STARTDLG_BITMAP);
   replaceTextArea(dialog);
   SendDlgItemMessageA(dialog, STARTDLG_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE_END));
   showDestination(dialog);
   moduleState.messageMode = false;
   const bool hasComment = readArchiveComment(settings().moduleFileName, &moduleState.comment);
-  if (hasComment) runScript(commentText(), PASS_EARLY, nullptr, windowsScriptSystem(), &settings(), nullptr);
+  if (hasComment) runScript(moduleComment(), PASS_EARLY, nullptr, windowsScriptSystem(), &settings(), nullptr);
   if (!moduleState.messageMode && settings().silentMode == SILENT_NONE) showDefaultText(dialog);
   if (hasComment) {
     applyDialogPass(dialog);
