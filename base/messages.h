@@ -27,6 +27,7 @@ enum MessageId : uint32_t {
   MSG_CLOSE_ERROR = 118,
   MSG_NOT_AN_ARCHIVE = 120,
   MSG_EXTRACTING_FROM = 121,
+  MSG_NEXT_VOLUME = 123,
   MSG_ARCHIVE_HEADER_CORRUPT = 124,
   MSG_CLOSE = 125,
   MSG_BYTES = 128,
@@ -36,6 +37,7 @@ enum MessageId : uint32_t {
   MSG_FOLDER_NOT_ACCESSIBLE = 130,
   MSG_CREATE_ERRORS_SUMMARY = 131,
   MSG_CORRUPT_SUMMARY = 132,
+  MSG_ALL_FILES = 133,
   // The default text of the start dialog (HTML), in six pieces joined with blanks.
   MSG_HELP_FIRST = 150,
   MSG_HELP_LAST = 155,

@@ -6,12 +6,16 @@ endif()
 
 file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS app/*.cpp ui/*.cpp)
 file(GLOB MODULE_RESOURCES CONFIGURE_DEPENDS res/*.rc)
+# The module reads its texts from the string table, not from tul's built-in table.
+set(MODULE_CORE_SOURCES ${CORE_SOURCES})
+list(FILTER MODULE_CORE_SOURCES EXCLUDE REGEX "base/message_texts\\.cpp$")
 add_executable(sfx_module WIN32
-  ${MODULE_SOURCES} ${CORE_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
+  ${MODULE_SOURCES} ${MODULE_CORE_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
 target_include_directories(sfx_module PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CXX)
 # The resource script names its pictures and the manifest, which CMake does not see.
 file(GLOB MODULE_RESOURCE_INPUTS CONFIGURE_DEPENDS res/*.ico res/*.bmp res/*.manifest res/*.h)
+list(APPEND MODULE_RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/base/message_texts.inc)
 set_source_files_properties(${MODULE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_INPUTS}")
 # No -fdata-sections: for PE targets it places zero-initialised tables (the CRC and AES
 # tables, the module's state) in sections with file contents, about 19 KB of zeros in the

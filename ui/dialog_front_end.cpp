@@ -25,8 +25,6 @@ const int PROGRESS_SCALE_BITS = 8;
 
 static SfxSettings& settings() { return moduleState.settings; }
 
-const char* loadText(uint32_t id) { return defaultMessageText(id); }
-
 static void logFormatted(bool isError, int capacity, const char* format, va_list arguments) {
   char text[REPORT_CAPACITY];
   formatTextV(text, capacity < REPORT_CAPACITY ? capacity : REPORT_CAPACITY, format, arguments);
@@ -136,5 +134,3 @@ bool askRetryWrite(const char* text) {
   return MessageBoxA(moduleState.mainDialog, text, loadText(MSG_ERROR_CAPTION), MB_RETRYCANCEL | MB_ICONERROR) ==
          IDRETRY;
 }
-
-bool askNextVolume(char*) { return false; }
