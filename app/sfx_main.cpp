@@ -13,6 +13,7 @@
 #include "install/module_command_line.h"
 #include "os/os.h"
 #include "res/resource_ids.h"
+#include "ui/elevation.h"
 #include "ui/module_state.h"
 #include "ui/start_dialog.h"
 #include "ui/system_libraries.h"
@@ -71,6 +72,11 @@ static int shutDown() {
   const int code = finalExitCode(settings);
   settings->cancelState = CANCEL_CLOSED;
   destroySfxSettings(settings);
+  // This copy ends with its own code, after the elevated copy that did the work.
+  if (moduleState.elevatedProcess != nullptr) {
+    waitForProcess(moduleState.elevatedProcess);
+    CloseHandle(moduleState.elevatedProcess);
+  }
   return code;
 }
 

@@ -56,6 +56,17 @@ DestinationAccess prepareDestination(const char* destination, bool elevated) {
   return denied && !elevated ? DESTINATION_DENIED : DESTINATION_NOT_ACCESSIBLE;
 }
 
+bool formatElevationParameters(const SfxSettings* settings, const char* destination, char* out, int capacity) {
+  int length = 0;
+  if (settings->passwordFromCommandLine && settings->password[0] != 0) {
+    length = formatText(out, capacity, "-el -s2 \"-d%s\" \"-p%s\" \"-sp%s\"", destination, settings->password,
+                        settings->setupParams);
+  } else {
+    length = formatText(out, capacity, "-el -s2 \"-d%s\" \"-sp%s\"", destination, settings->setupParams);
+  }
+  return length < capacity - 1;
+}
+
 void runExtraction(SfxSettings* settings) {
   errorStateReset();
   crcInit();

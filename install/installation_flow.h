@@ -22,6 +22,13 @@ enum DestinationAccess : uint8_t {
 // unless elevated, probes that a file can be created in it (the probe is removed again).
 DestinationAccess prepareDestination(const char* destination, bool elevated);
 
+// The parameters of the elevated re-launch: -el -s2 and the destination, the password and
+// the setup parameters, each in double quotes. Other programs can read a process's command
+// line, so a password goes along only when it came with -p (the caller put it on a command
+// line already); one the user typed is asked again by the elevated copy. False when the
+// parameters do not fit.
+bool formatElevationParameters(const SfxSettings* settings, const char* destination, char* out, int capacity);
+
 // Extracts every entry of the module's own archive into the current folder through the
 // extraction loop, with the settings' password. The exit code is in the error state.
 void runExtraction(SfxSettings* settings);

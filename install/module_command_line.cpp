@@ -56,6 +56,7 @@ static void applySwitch(const char* text, SfxSettings* settings) {
     settings->elevated = true;
   } else if (startsWithLetters(text, "P")) {
     copyUpTo(settings->password, text + 1, PASSWORD_CAPACITY);
+    settings->passwordFromCommandLine = true;
   } else if (startsWithLetters(text, "SP")) {
     copyUpTo(settings->setupParams, text + 2, NAME_CAPACITY);
   } else if (startsWithLetters(text, "S")) {

@@ -24,6 +24,7 @@ enum CancelState : uint8_t {
 struct SfxSettings {
   char destPath[NAME_CAPACITY];  // -d: the destination, over the script's
   char password[PASSWORD_CAPACITY];  // -p, or the password a prompt obtained
+  bool passwordFromCommandLine;  // password came with -p, so the caller already showed it
   char setupParams[NAME_CAPACITY];  // -sp: parameters of the setup program
   uint8_t silentMode;  // SilentMode; a script may store other digits, which act like 2
   bool silentFromCommandLine;  // -s, -s1 or -s2 was given

@@ -14,6 +14,7 @@ struct ModuleState {
   HBITMAP bitmap;
   bool messageMode;  // the text area shows the message log instead of the comment
   GrowArray<uint8_t> comment;  // the archive comment, NUL-terminated; empty when none
+  HANDLE elevatedProcess;  // the elevated copy this one started, waited for at the end
 };
 
 extern ModuleState moduleState;

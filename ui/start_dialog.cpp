@@ -15,6 +15,7 @@
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
+#include "ui/elevation.h"
 #include "ui/license_dialog.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
@@ -155,8 +156,11 @@ static void onInstall(HWND dialog) {
   }
   if (settings().errorMessageCount == 0) SetDlgItemTextA(dialog, STARTDLG_TEXT, "");
   SetFocus(GetDlgItem(dialog, STARTDLG_TEXT));
-  if (destination[0] == 0 || prepareDestination(destination, settings().elevated) != DESTINATION_USABLE) {
-    reportInaccessible(dialog, destination);
+  const DestinationAccess access =
+      destination[0] == 0 ? DESTINATION_NOT_ACCESSIBLE : prepareDestination(destination, settings().elevated);
+  if (access != DESTINATION_USABLE) {
+    // The elevated copy installs instead; this one only waits for it at the end.
+    if (access != DESTINATION_DENIED || !relaunchElevated(dialog, destination)) reportInaccessible(dialog, destination);
     EndDialog(dialog, 0);
     return;
   }

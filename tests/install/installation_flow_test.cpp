@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/strings.h"
 #include "files/error_state.h"
+#include "install/module_command_line.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 
@@ -121,6 +122,39 @@ TEST_F(FlowTest, CancelCloseModeAndTheFinalExitCode) {
   EXPECT_EQ(errorSummaryMessage(EXIT_CRC_ERROR), uint32_t(MSG_CORRUPT_SUMMARY));
   EXPECT_EQ(errorSummaryMessage(EXIT_CREATE_ERROR), uint32_t(MSG_CREATE_ERRORS_SUMMARY));
   EXPECT_EQ(errorSummaryMessage(EXIT_WRITE_ERROR), uint32_t(MSG_ERRORS_SUMMARY));
+}
+
+// The elevated copy reads back what this copy knew, but a password the user typed never
+// appears on a command line: the elevated copy asks for it itself.
+TEST_F(FlowTest, TheElevatedCopyGetsTheDestinationAndOnlyACallersPassword) {
+  struct Case {
+    const char* commandLine;
+    const char* typedPassword;
+    const char* passedPassword;
+  };
+  const Case cases[] = {{"setup.exe \"-pfrom caller\" -sp/quiet", "", "from caller"},
+                        {"setup.exe -sp\"/S /D=x\"", "typed secret", ""},
+                        {"setup.exe", "", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    initSfxSettings(&settings);
+    parseModuleCommandLine(c.commandLine, &settings);
+    if (c.typedPassword[0] != 0) copyUpTo(settings.password, c.typedPassword, PASSWORD_CAPACITY);
+    char parameters[3 * NAME_CAPACITY];
+    ASSERT_TRUE(formatElevationParameters(&settings, "C:\\Program Files\\App", parameters, sizeof(parameters)));
+    EXPECT_EQ(std::string(parameters).find("typed secret"), std::string::npos);
+    SfxSettings elevated;
+    initSfxSettings(&elevated);
+    parseModuleCommandLine((std::string("setup.exe ") + parameters).c_str(), &elevated);
+    EXPECT_TRUE(elevated.elevated);
+    EXPECT_EQ(elevated.silentMode, SILENT_PROGRESS);
+    EXPECT_STREQ(elevated.destPath, "C:\\Program Files\\App");
+    EXPECT_STREQ(elevated.password, c.passedPassword);
+    EXPECT_STREQ(elevated.setupParams, settings.setupParams);
+    destroySfxSettings(&elevated);
+  }
+  char tooSmall[16];
+  EXPECT_FALSE(formatElevationParameters(&settings, "C:\\Program Files\\App", tooSmall, sizeof(tooSmall)));
 }
 
 }  // namespace
