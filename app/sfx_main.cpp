@@ -84,6 +84,7 @@ int sfxMain() {
   errorStateReset();
   initSfxSettings(&moduleState.settings);
   arrayInit(&moduleState.comment);
+  restrictLibrarySearch();
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   readStartSettings();
   loadImages(instance);

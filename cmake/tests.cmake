@@ -66,6 +66,14 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_dialog_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
             $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(module_dialog_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
+
+  # Whole runs: parity with tul.exe x, Cancel, a full disk, elevation, a planted library.
+  add_library(planted_library SHARED tests/wine/planted/planted_library.cpp)
+  target_link_options(planted_library PRIVATE -static)
+  add_test(NAME module_run_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_run_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots $<TARGET_FILE:planted_library>)
+  set_tests_properties(module_run_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
 endif()
 
 # tul's command-line cases: a script per case with its expected exit code and output.

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// Narrows where the system looks for libraries loaded by name from now on.
+void restrictLibrarySearch();
+
 // LoadLibrary of the system folder's file of this name; null when it is missing.
 HMODULE loadSystemLibrary(const char* fileName);
 

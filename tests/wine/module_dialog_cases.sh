@@ -18,37 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 # The script's Title names the dialog.
 caption="Demo installer"
-failures=0
-
-run() { "$here/wine_run.sh" "$@"; }
-drive() { run "$driver" "$@" 2>/dev/null | tr -d '\r'; }
-# A window that has just appeared may not be painted yet.
-shot() {
-  sleep 0.5
-  import -window root -display "$DISPLAY" "$shots/$1.png"
-}
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# Starts the installer in folder $1 with the remaining arguments, in the background.
-start() {
-  local folder="$1"
-  shift
-  mkdir -p "$folder"
-  # A dialog left waiting must not hold the test run: each installer gets two minutes.
-  (cd "$folder" && timeout 120 "$here/wine_run.sh" "$scratch/setup.exe" "$@") &
-  installer=$!
-}
-# Waits for the installer; its exit code in $code.
-finish() {
-  code=0
-  wait "$installer" || code=$?
-}
-# Pixels of exactly the error-line colour RGB(160, 0, 0) in a screenshot.
-red_pixels() {
-  convert "$1" -fill black +opaque '#A00000' -fill white -opaque '#A00000' -format '%[fx:int(mean*w*h)]' info:
-}
+. "$here/dialog_helpers.sh"
 
 mkdir -p payload/docs
 printf 'read me\n' >payload/readme.txt
@@ -59,9 +29,7 @@ printf 'Title=Demo installer\r\nText\r\n{\r\nWelcome to the demo installer.\r\nI
 # Path proposes a folder under the program files folder; Install puts the files there.
 printf 'Title=Demo installer\r\nPath=Dialog Demo\r\n' >path_comment.txt
 (cd payload && run "$tul" a -q --comment ../path_comment.txt --sfx "$module" ../pathed.exe .)
-mkdir -p pathed
-(cd pathed && timeout 120 "$here/wine_run.sh" "$scratch/pathed.exe") &
-installer=$!
+start_installer pathed "$scratch/pathed.exe"
 drive wait "$caption" 20000 || fail "the start dialog did not appear for Path"
 drive text "$caption" 101 | grep -q 'Program Files\\Dialog Demo$' || fail "Path did not propose the folder"
 drive text "$caption" 103 | grep -q "Install" || fail "no default text without a Text block"
@@ -87,9 +55,7 @@ diff -r payload interactive >/dev/null || fail "interactive install: the files d
 printf 'Title=Demo installer\r\nLicense\r\n{\r\nUse this demo freely.\r\n}\r\n' >license_comment.txt
 (cd payload && run "$tul" a -q --comment ../license_comment.txt --sfx "$module" ../licensed.exe .)
 for answer in decline accept; do
-  mkdir -p "license_$answer"
-  (cd "license_$answer" && timeout 120 "$here/wine_run.sh" "$scratch/licensed.exe") &
-  installer=$!
+  start_installer "license_$answer" "$scratch/licensed.exe"
   if drive wait License 20000; then
     drive text License 101 | grep -q "Use this demo freely" || fail "the licence text is not shown"
     [ "$answer" = decline ] && shot license_dialog
@@ -192,9 +158,7 @@ answer_case cancel 113 old 255
 # An encrypted installer: the password typed into its dialog, and a wrong one (exit 3).
 (cd payload && run "$tul" a -q -f -p secret --comment ../comment.txt --sfx "$module" ../locked.exe .)
 for attempt in secret wrong; do
-  mkdir -p "password_$attempt"
-  (cd "password_$attempt" && timeout 120 "$here/wine_run.sh" "$scratch/locked.exe" -s2) &
-  installer=$!
+  start_installer "password_$attempt" "$scratch/locked.exe" -s2
   if drive wait "Enter password" 20000; then
     [ "$attempt" = secret ] && shot password_dialog
     drive settext "Enter password" 101 "$attempt"
@@ -239,8 +203,5 @@ finish
 [ "$code" = 255 ] || fail "Cancel ended with $code, not 255"
 [ -z "$(ls -A cancelled)" ] || fail "Cancel left files behind"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures dialog cases failed"
-  exit 1
-fi
-echo "all dialog cases passed; screenshots in $shots"
+echo "screenshots in $shots"
+report_failures "dialog cases"

@@ -5,7 +5,8 @@
 export WINEPREFIX="$WINE_SESSION_DIR/prefix"
 export HOME="$WINE_SESSION_DIR/home"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;ieframe=d;mscoree=d;mshtml=d"
+# A case may add overrides of its own in WINE_EXTRA_OVERRIDES.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;ieframe=d;mscoree=d;mshtml=d${WINE_EXTRA_OVERRIDES:+;$WINE_EXTRA_OVERRIDES}"
 export LC_ALL=C.UTF-8
 export TZ=UTC
 WINE64=/usr/lib/wine/wine64
