@@ -5,30 +5,28 @@
 
 extern "C" {
 
+// The module runs only on x86 processors, where the string instructions copy and fill
+// whole cache lines at a time on every processor of the last decade, in a few bytes of code.
 void* memcpy(void* destination, const void* source, size_t count) {
-  unsigned char* to = static_cast<unsigned char*>(destination);
-  const unsigned char* from = static_cast<const unsigned char*>(source);
-  while (count-- != 0) *to++ = *from++;
+  void* to = destination;
+  asm volatile("rep movsb" : "+D"(to), "+S"(source), "+c"(count) : : "memory");
   return destination;
 }
 
 void* memmove(void* destination, const void* source, size_t count) {
-  unsigned char* to = static_cast<unsigned char*>(destination);
   const unsigned char* from = static_cast<const unsigned char*>(source);
-  if (to < from) {
-    while (count-- != 0) *to++ = *from++;
-  } else {
-    while (count != 0) {
-      --count;
-      to[count] = from[count];
-    }
-  }
+  unsigned char* to = static_cast<unsigned char*>(destination);
+  if (to <= from || to >= from + count) return memcpy(destination, source, count);
+  // An overlap with the target above the source is copied from the end down.
+  const unsigned char* fromLast = from + count - 1;
+  unsigned char* toLast = to + count - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(toLast), "+S"(fromLast), "+c"(count) : : "memory");
   return destination;
 }
 
 void* memset(void* destination, int value, size_t count) {
-  unsigned char* to = static_cast<unsigned char*>(destination);
-  while (count-- != 0) *to++ = static_cast<unsigned char>(value);
+  void* to = destination;
+  asm volatile("rep stosb" : "+D"(to), "+c"(count) : "a"(value) : "memory");
   return destination;
 }
 

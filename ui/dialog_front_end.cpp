@@ -22,6 +22,7 @@ const int PERCENT = 100;
 // Past this many bytes done, both counts are scaled down before the percentage is taken.
 const int64_t LARGE_PROGRESS = 1000000;
 const int PROGRESS_SCALE_BITS = 8;
+const DWORD PUMP_INTERVAL_MS = 15;
 
 static SfxSettings& settings() { return moduleState.settings; }
 
@@ -62,11 +63,19 @@ void logMessage(const char* format, ...) {
   va_end(arguments);
 }
 
+// The extraction asks at every read and write of packed data, far more often than a person
+// can see; each look into the queue costs a call into the system. So the queue is looked at
+// every few milliseconds, and then emptied, which keeps Cancel and the window responsive.
 void pumpOneMessage() {
+  static DWORD lastPumpTick = 0;
+  const DWORD now = GetTickCount();
+  if (now - lastPumpTick < PUMP_INTERVAL_MS) return;
+  lastPumpTick = now;
   MSG message;
-  if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
-  TranslateMessage(&message);
-  DispatchMessageA(&message);
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
 }
 
 bool reportFileStart(const char* name, bool skipping) {
@@ -98,9 +107,13 @@ static int percentOf(int64_t total, int64_t done) {
   return int(uint64_t(part) * PERCENT / whole);
 }
 
+// The bar is only touched when its position changes: each change repaints it.
 void reportProgress(int64_t total, int64_t done, int64_t, int64_t) {
-  if (moduleState.mainDialog != nullptr) {
-    SendDlgItemMessageA(moduleState.mainDialog, STARTDLG_PROGRESS, PBM_SETPOS, WPARAM(percentOf(total, done)), 0);
+  static int shownPercent = -1;
+  const int percent = percentOf(total, done);
+  if (moduleState.mainDialog != nullptr && percent != shownPercent) {
+    SendDlgItemMessageA(moduleState.mainDialog, STARTDLG_PROGRESS, PBM_SETPOS, WPARAM(percent), 0);
+    shownPercent = percent;
   }
   pumpOneMessage();
 }
