@@ -13,6 +13,7 @@
 #include "install/module_command_line.h"
 #include "os/os.h"
 #include "res/resource_ids.h"
+#include "ui/install_steps.h"
 #include "ui/module_state.h"
 #include "ui/start_dialog.h"
 #include "ui/system_libraries.h"
@@ -68,6 +69,7 @@ static int shutDown() {
   arrayClear(&moduleState.comment);
   if (moduleState.icon != nullptr) DestroyIcon(moduleState.icon);
   if (moduleState.bitmap != nullptr) DeleteObject(moduleState.bitmap);
+  removeTempFolder();
   const int code = finalExitCode(settings);
   settings->cancelState = CANCEL_CLOSED;
   destroySfxSettings(settings);

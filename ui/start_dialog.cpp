@@ -15,6 +15,7 @@
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
+#include "ui/install_steps.h"
 #include "ui/license_dialog.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
@@ -106,6 +107,11 @@ static INT_PTR onInitDialog(HWND dialog) {
       EndDialog(dialog, 1);
       return TRUE;
     }
+    // TempMode's question refused: nothing is extracted.
+    if (!runTempFolderPass(dialog)) {
+      EndDialog(dialog, 1);
+      return TRUE;
+    }
   }
   if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
   if (settings().silentMode != SILENT_NONE && settings().cancelState == CANCEL_NONE) {
@@ -140,7 +146,7 @@ static void reportInaccessible(HWND dialog, const char* destination) {
 static void extractInto(HWND dialog) {
   settings().extracting = true;
   setControlsEnabled(dialog, false);
-  runExtraction(&settings());
+  runInstallation();
   setControlsEnabled(dialog, true);
   settings().extracting = false;
 }
