@@ -62,10 +62,21 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
   # The start dialog driven from outside; its screenshots land in the build folder.
   add_executable(ui_driver tests/wine/driver/ui_driver.cpp)
   target_link_options(ui_driver PRIVATE -static)
+  target_link_libraries(ui_driver PRIVATE ole32 uuid)
+  # A stand-in setup program that the script cases pack into their installers.
+  add_executable(setup_probe tests/wine/driver/setup_probe.cpp)
+  target_link_options(setup_probe PRIVATE -static)
   add_test(NAME module_dialog_cases
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_dialog_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
             $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(module_dialog_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
+
+  # The installer script's later passes end to end: TempMode, Setup, Presetup, Delete,
+  # Shortcut, SavePath.
+  add_test(NAME script_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/script_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver> $<TARGET_FILE:setup_probe> ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(script_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
 endif()
 
 # tul's command-line cases: a script per case with its expected exit code and output.
