@@ -59,6 +59,11 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/windows_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
   set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
 
+  # An installer signed after the archive was appended still finds and extracts it.
+  add_test(NAME signed_installer
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/signed_installer.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
+  set_tests_properties(signed_installer PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
+
   # The start dialog driven from outside; its screenshots land in the build folder.
   add_executable(ui_driver tests/wine/driver/ui_driver.cpp)
   target_link_options(ui_driver PRIVATE -static)
