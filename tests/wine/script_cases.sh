@@ -70,6 +70,8 @@ report_done() {
   return 1
 }
 value_of() { tr -d '\r' <"$2" | sed -n "s/^$1=//p" | head -n 1; }
+# The report $2 holds the line $1 (the stand-in writes CR LF).
+report_has() { tr -d '\r' <"$2" 2>/dev/null | grep -qxF "$1"; }
 
 mkdir -p payload/docs
 printf 'read me\n' >payload/readme.txt
@@ -165,7 +167,7 @@ finish
 if report_done setup_report.txt; then
   [ "$(value_of argument setup_report.txt)" = 300 ] || fail "Setup: the parameters did not arrive"
   [ "$(value_of folder setup_report.txt)" = "$(winpath "$scratch/setup_run")" ] || fail "Setup: not started in the destination"
-  grep -qx 'file=readme.txt' setup_report.txt || fail "Setup ran before the extraction"
+  report_has file=readme.txt setup_report.txt || fail "Setup ran before the extraction"
   [ "$(value_of sfxname setup_report.txt)" = "$(winpath "$scratch/setup.exe")" ] || fail "Setup did not see sfxname"
   value_of sfxcmd setup_report.txt | grep -q 'setup.exe.* -s$' || fail "Setup did not see sfxcmd"
 else
@@ -174,6 +176,24 @@ fi
 start setup_params setup.exe -s "-sp$(winpath "$scratch/params_report.txt") 0"
 finish
 report_done params_report.txt || fail "-sp did not replace the setup program's parameters"
+
+# An .inf file is installed through its "Install" verb: its registry line appears.
+inf_key='HKCU\Software\Pakmor SFX inf case'
+run reg delete "$inf_key" /f >/dev/null 2>&1 || true
+mkdir -p inf_payload
+printf '[Version]\r\nSignature="$Windows NT$"\r\n\r\n[DefaultInstall]\r\nAddReg=demo.reg\r\n\r\n[demo.reg]\r\nHKCU,"Software\\Pakmor SFX inf case",Installed,,"yes"\r\n' >inf_payload/driver.inf
+printf 'Setup=driver.inf\r\n' >inf.txt
+(cd inf_payload && run "$tul" a -q -f --comment ../inf.txt --sfx "$module" ../inf.exe .)
+start inf_run inf.exe -s
+finish
+[ "$code" = 0 ] || fail "the .inf installer ended with $code"
+installed=no
+for _ in $(seq 1 100); do
+  if run reg query "$inf_key" /v Installed 2>/dev/null | grep -q yes; then installed=yes; break; fi
+  sleep 0.2
+done
+[ "$installed" = yes ] || fail "Setup=driver.inf was not installed with the Install verb"
+run reg delete "$inf_key" /f >/dev/null 2>&1 || true
 
 # ---- Presetup before Delete and extraction; Delete with a file in use -------------------
 mkdir -p update/old_folder
@@ -196,8 +216,8 @@ start update update.exe -s
 finish
 [ "$code" = 0 ] || fail "the update installer ended with $code"
 if grep -q '^done' pre_report.txt 2>/dev/null; then
-  grep -qx 'file=readme.txt' pre_report.txt && fail "Presetup ran after the extraction"
-  grep -qx 'file=old.txt' pre_report.txt || fail "Presetup ran after Delete"
+  report_has file=readme.txt pre_report.txt && fail "Presetup ran after the extraction"
+  report_has file=old.txt pre_report.txt || fail "Presetup ran after Delete"
 else
   fail "the presetup program was not started, or not waited for"
 fi
@@ -252,7 +272,7 @@ temp_folder="$(value_of folder temp_report.txt)"
   fail "TempMode took over a folder made by someone else"
 [ ! -e "$(unixpath "$temp_folder")" ] || fail "the temporary folder was not removed after Yes"
 [ -e "$foreign_temp/marker.txt" ] || fail "a temporary folder made by someone else was removed"
-grep -qx 'file=readme.txt' temp_report.txt || fail "TempMode: the setup program did not see the files"
+report_has file=readme.txt temp_report.txt || fail "TempMode: the setup program did not see the files"
 before="$(ls "$temp_parent" | sort)"
 start temp_no temp.exe
 if drive wait "Temp demo question" 20000; then drive press "Temp demo question" 7; else fail "no TempMode question for No"; fi
