@@ -210,11 +210,22 @@ printf 'above\n' >above.txt
 busy=$!
 for _ in $(seq 1 200); do [ -s busy_report.txt ] && break; sleep 0.1; done
 pre_report="$(winpath "$scratch/pre_report.txt" | sed 's/\\/\\\\/g')"
-build update "Presetup=pre $pre_report 800\r\nDelete=old.txt\r\nDelete=old_folder\r\nDelete=*.log\r\nDelete=busy.exe\r\nDelete=..\\\\above.txt\r\nDelete=..\r\n"
+# A program that only the search path holds is never started: the control run shows that
+# the search path does find it.
+mkdir -p on_path
+cp "$probe" on_path/elsewhere.exe
+export WINEPATH
+WINEPATH="$(winpath "$scratch/on_path")"
+run cmd /c elsewhere.exe "$(winpath "$scratch/path_control.txt")" >/dev/null 2>&1 || true
+report_done path_control.txt || fail "the control run did not find the program along the search path"
+path_report="$(winpath "$scratch/path_report.txt" | sed 's/\\/\\\\/g')"
+build update "Presetup=elsewhere $path_report\r\nPresetup=pre $pre_report 800\r\nDelete=old.txt\r\nDelete=old_folder\r\nDelete=*.log\r\nDelete=busy.exe\r\nDelete=..\\\\above.txt\r\nDelete=..\r\n"
 run reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f >/dev/null 2>&1 || true
 start update update.exe -s
 finish
 [ "$code" = 0 ] || fail "the update installer ended with $code"
+unset WINEPATH
+[ ! -e path_report.txt ] || fail "Presetup started a program found along the search path"
 if grep -q '^done' pre_report.txt 2>/dev/null; then
   report_has file=readme.txt pre_report.txt && fail "Presetup ran after the extraction"
   report_has file=old.txt pre_report.txt || fail "Presetup ran after Delete"
