@@ -14,6 +14,7 @@
 #include "os/os.h"
 #include "res/resource_ids.h"
 #include "ui/elevation.h"
+#include "ui/install_steps.h"
 #include "ui/module_state.h"
 #include "ui/start_dialog.h"
 #include "ui/system_libraries.h"
@@ -69,6 +70,7 @@ static int shutDown() {
   arrayClear(&moduleState.comment);
   if (moduleState.icon != nullptr) DestroyIcon(moduleState.icon);
   if (moduleState.bitmap != nullptr) DeleteObject(moduleState.bitmap);
+  removeTempFolder();
   const int code = finalExitCode(settings);
   settings->cancelState = CANCEL_CLOSED;
   destroySfxSettings(settings);

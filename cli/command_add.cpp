@@ -22,20 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The largest comment accepted: it is read whole into memory, here and by the module.
-const uintmax_t MAX_COMMENT_SIZE = 16u << 20;
-
-bool readComment(const std::string& name, std::string* text) {
-  std::error_code error;
-  const fs::path path = fs::u8path(name);
-  const uintmax_t size = fs::file_size(path, error);
-  if (error || size > MAX_COMMENT_SIZE) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (!in && size > 0) return false;
-  *text = content.str();
-  return true;
+// --script: the script checked against the names the archive will hold; true when the
+// check found something (shown by then).
+bool scriptHasFindings(const CommandLine& line, const std::string& script,
+                       const std::vector<SourceEntry>& entries) {
+  if (!line.checkScript) return false;
+  std::vector<std::string> names;
+  for (const SourceEntry& entry : entries) names.push_back(utf16ToUtf8(entry.name));
+  return reportScriptFindings(line.commentFile, script, &names) > 0;
 }
 
 // A name beside the archive that no other run picks by chance.
@@ -199,7 +193,7 @@ int runAdd(const CommandLine& line) {
   int code = checkTarget(line, archive);
   if (code != 0) return code;
   std::string comment;
-  if (!line.commentFile.empty() && !readComment(line.commentFile, &comment)) {
+  if (!line.commentFile.empty() && !readTextFile(line.commentFile, &comment)) {
     printError("cannot read the comment file " + line.commentFile);
     return EXIT_FATAL;
   }
@@ -212,6 +206,7 @@ int runAdd(const CommandLine& line) {
     printError("nothing to add");
     return EXIT_WARNING;
   }
+  if (scriptHasFindings(line, comment, entries)) ++job.problems;
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) {
     printError("cannot create " + temporary.u8string());

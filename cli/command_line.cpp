@@ -23,7 +23,8 @@ struct CommandWord {
 const CommandWord COMMAND_WORDS[] = {
     {"a", "add", Command::ADD},         {"l", "list", Command::LIST},
     {"t", "test", Command::TEST},       {"x", "extract", Command::EXTRACT},
-    {"c", "comment", Command::COMMENT}, {"-h", "--help", Command::HELP},
+    {"c", "comment", Command::COMMENT}, {"check-script", "check-script", Command::CHECK_SCRIPT},
+    {"-h", "--help", Command::HELP},
     {"help", "-?", Command::HELP},      {"--version", "-V", Command::VERSION},
 };
 
@@ -32,6 +33,7 @@ enum class Setting {
   SOLID,
   EXCLUDE,
   COMMENT_FILE,
+  SCRIPT_FILE,
   SFX_MODULE,
   FORCE,
   ACCESS_TIME,
@@ -57,17 +59,18 @@ const OptionSpec OPTIONS[] = {
     {"s", "solid", false, Setting::SOLID, "a"},
     {"x", "exclude", true, Setting::EXCLUDE, "a"},
     {nullptr, "comment", true, Setting::COMMENT_FILE, "a"},
+    {nullptr, "script", true, Setting::SCRIPT_FILE, "a"},
     {nullptr, "sfx", true, Setting::SFX_MODULE, "a"},
     {"f", "force", false, Setting::FORCE, "a"},
     {nullptr, "atime", false, Setting::ACCESS_TIME, "a"},
-    {"p", "password", true, Setting::PASSWORD, "altxc"},
-    {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxc"},
+    {"p", "password", true, Setting::PASSWORD, "altxck"},
+    {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxck"},
     {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, "a"},
     {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, "a"},
     {"o", "output", true, Setting::DESTINATION, "x"},
     {"y", "yes", false, Setting::REPLACE_ALL, "x"},
     {"n", "no", false, Setting::KEEP_EXISTING, "x"},
-    {"q", "quiet", false, Setting::QUIET, "atx"},
+    {"q", "quiet", false, Setting::QUIET, "atxk"},
 };
 
 char letterOf(Command command) {
@@ -82,6 +85,8 @@ char letterOf(Command command) {
       return 'x';
     case Command::COMMENT:
       return 'c';
+    case Command::CHECK_SCRIPT:
+      return 'k';
     default:
       return '?';
   }
@@ -135,7 +140,10 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
       line->exclusions.push_back(value);
       break;
     case Setting::COMMENT_FILE:
+    case Setting::SCRIPT_FILE:
+      if (!line->commentFile.empty()) line->commentTwice = true;
       line->commentFile = value;
+      line->checkScript = spec.setting == Setting::SCRIPT_FILE;
       break;
     case Setting::SFX_MODULE:
       line->sfxModule = value;
@@ -232,7 +240,7 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
     wipeText(&value);
   }
   if (operands.empty()) {
-    *error = "the archive name is missing";
+    *error = line->command == Command::CHECK_SCRIPT ? "name the script file to check" : "the archive name is missing";
     return false;
   }
   line->archive = operands.front();
@@ -248,6 +256,10 @@ bool checkCombination(CommandLine* line, std::string* error) {
   }
   switch (line->command) {
     case Command::ADD:
+      if (line->commentTwice) {
+        *error = "name one comment: --comment FILE or --script FILE";
+        return false;
+      }
       if (line->operands.empty()) {
         *error = "name the files and folders to add";
         return false;
@@ -272,6 +284,12 @@ bool checkCombination(CommandLine* line, std::string* error) {
     case Command::COMMENT:
       if (!line->operands.empty()) {
         *error = "unexpected argument " + line->operands.front();
+        return false;
+      }
+      return true;
+    case Command::CHECK_SCRIPT:
+      if (line->operands.size() > 1) {
+        *error = "unexpected argument " + line->operands[1];
         return false;
       }
       return true;
@@ -312,6 +330,9 @@ Usage:
   tul t [-p PASSWORD|-P] [-q] ARCHIVE   test: decode and check every file, write nothing
   tul x [options] ARCHIVE [MASK...]     extract (all files, or those MASK selects)
   tul c [-p PASSWORD|-P] ARCHIVE        print the archive comment
+  tul check-script [-q] SCRIPT [ARCHIVE]
+                                        check an installer script as the installer will
+                                        read it (and its Setup programs against ARCHIVE)
   tul --help | -h                       this text
   tul --version                         the version
 
@@ -325,6 +346,9 @@ Options of a (add):
                    the whole path inside the archive. Repeatable.
   --comment FILE   store the text of FILE as the archive comment (the installer script
                    of a self-extracting installer)
+  --script FILE    the same for an installer script, checked first as check-script
+                   does (against the files being added); findings are shown, the
+                   archive is still made, and tul ends with code 1
   --sfx MODULE     write MODULE first: the result is a self-extracting installer
   --atime          also store the last access times
   -f, --force      replace ARCHIVE when it exists (without -f an existing ARCHIVE is
@@ -359,6 +383,14 @@ Options of x (extract):
   Without -y or -n tul asks about each existing file when it runs on a terminal, and
   keeps the file (exit code 1) otherwise. Without -p or -P tul asks for a password when
   an archive needs one and it runs on a terminal; l, t and c take -p and -P as well.
+
+Findings of check-script (one line each on standard error, "SCRIPT:LINE: ..."):
+  an unknown command ("Name=value" whose Name is no command), a blank before a
+  command's name or between the name and '=' (the installer ignores such lines), a Text
+  or License block without its closing "}" line, a line of a block that is also carried
+  out as a command, a Setup program that ARCHIVE does not hold, and lines or values too
+  long for the installer. check-script ends with 0 when there is nothing to report, 1
+  when there are findings, 2 when SCRIPT cannot be read, 6 when ARCHIVE cannot be opened.
 
 Exit codes:
   0    success

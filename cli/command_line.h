@@ -12,7 +12,7 @@ const int EXIT_COMMAND_LINE_ERROR = 7;
 // Compression level of "tul a" without a level option.
 const int DEFAULT_LEVEL = 3;
 
-enum class Command { NONE, ADD, LIST, TEST, EXTRACT, COMMENT, HELP, VERSION };
+enum class Command { NONE, ADD, LIST, TEST, EXTRACT, COMMENT, CHECK_SCRIPT, HELP, VERSION };
 
 struct CommandLine {
   Command command = Command::NONE;
@@ -25,6 +25,8 @@ struct CommandLine {
   bool solid = false;
   std::vector<std::string> exclusions;
   std::string commentFile;
+  bool checkScript = false;  // --script: commentFile is an installer script, checked first
+  bool commentTwice = false;  // --comment or --script given more than once
   std::string sfxModule;
   bool force = false;  // replace an existing archive
   bool storeAccessTime = false;

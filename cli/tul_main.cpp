@@ -25,6 +25,8 @@ int runCommand(const CommandLine& line) {
       return runExtract(line);
     case Command::COMMENT:
       return runComment(line);
+    case Command::CHECK_SCRIPT:
+      return runCheckScript(line);
     case Command::HELP:
       printOutput(helpText());
       return 0;

@@ -39,8 +39,9 @@ set(SEES_install ${SEES_extract} install)
 # decoders.
 set(SEES_pack   ${SEES_base} crypt files archive/block_records.h pack)
 list(REMOVE_DUPLICATES SEES_pack)
-# tul's command line sees everything but the module's driver and dialogs.
-set(SEES_cli    ${SEES_extract} pack cli)
+# tul's command line sees everything but the module's driver and dialogs, and of the
+# installer's logic only the script checker, so that it reads scripts as the module does.
+set(SEES_cli    ${SEES_extract} pack install/script_check.h cli)
 
 set(TUL_LAYERS os base crypt unpack files archive extract install)
 foreach(layer ${TUL_LAYERS} pack cli)

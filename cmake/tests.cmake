@@ -59,9 +59,18 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/windows_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
   set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
 
+  # An installer signed after the archive was appended still finds and extracts it.
+  add_test(NAME signed_installer
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/signed_installer.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
+  set_tests_properties(signed_installer PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
+
   # The start dialog driven from outside; its screenshots land in the build folder.
   add_executable(ui_driver tests/wine/driver/ui_driver.cpp)
   target_link_options(ui_driver PRIVATE -static)
+  target_link_libraries(ui_driver PRIVATE ole32 uuid)
+  # A stand-in setup program that the script cases pack into their installers.
+  add_executable(setup_probe tests/wine/driver/setup_probe.cpp)
+  target_link_options(setup_probe PRIVATE -static)
   add_test(NAME module_dialog_cases
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_dialog_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
             $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
@@ -74,6 +83,13 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_run_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
             $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots $<TARGET_FILE:planted_library>)
   set_tests_properties(module_run_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
+
+  # The installer script's later passes end to end: TempMode, Setup, Presetup, Delete,
+  # Shortcut, SavePath.
+  add_test(NAME script_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/script_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver> $<TARGET_FILE:setup_probe> ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(script_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
 endif()
 
 # tul's command-line cases: a script per case with its expected exit code and output.

@@ -29,6 +29,10 @@ void runPathCommand(const ScriptContext* context, const ScriptLine* line);
 void runTempFolderCommand(const ScriptContext* context, const ScriptLine* line);
 // Setup and Presetup: a LaunchRequest unless the line is to be ignored.
 void addLaunchRequest(const ScriptContext* context, const ScriptLine* line, bool presetup);
+// Splits a Setup or Presetup command line in place into the program name (left in
+// command, still with a leading double quote when it had one) and its parameters (into
+// parameters, NAME_CAPACITY bytes).
+void splitLaunchCommand(char* command, char* parameters);
 // Delete: a DeleteRequest unless it would remove the destination or a root.
 void addDeleteRequest(const ScriptContext* context, const ScriptLine* line);
 // Shortcut: a ShortcutRequest from the six fields.

@@ -113,5 +113,7 @@ void runTempFolderCommand(const ScriptContext* context, const ScriptLine* line) 
     return;
   }
   char folder[NAME_CAPACITY];
-  if (createTempFolder(context->system, folder)) copyUpTo(settings->proposedPath, folder, NAME_CAPACITY);
+  if (!createTempFolder(context->system, folder)) return;
+  copyUpTo(settings->proposedPath, folder, NAME_CAPACITY);
+  copyUpTo(settings->tempFolder, folder, NAME_CAPACITY);
 }

@@ -16,11 +16,10 @@ static const uint32_t DOCUMENT_GRACE_TEMP_MODE = 7000;
 static const uint32_t DOCUMENT_GRACE_PRESETUP = 200;
 static const uint32_t DOCUMENT_GRACE = 1000;
 
-// Splits command (in place) into the program name and its parameters (into parameters,
-// NAME_CAPACITY bytes): the name ends at the first blank outside double quotes, or before a
-// '/' that follows a character. A closing quote becomes a blank, so "C:\My App\a.exe" -x
-// gives that name and the parameters " -x".
-static void splitCommand(char* command, char* parameters) {
+// The name ends at the first blank outside double quotes, or before a '/' that follows a
+// character. A closing quote becomes a blank, so "C:\My App\a.exe" -x gives that name and
+// the parameters " -x".
+void splitLaunchCommand(char* command, char* parameters) {
   parameters[0] = 0;
   for (char* p = command; *p != 0; p = nextChar(p)) {
     if (*p == '"') {
@@ -64,7 +63,7 @@ void addLaunchRequest(const ScriptContext* context, const ScriptLine* line, bool
   LaunchRequest* const request = &launches->data[launches->size - 1];
   char command[NAME_CAPACITY];
   copyUpTo(command, line->value, NAME_CAPACITY);
-  splitCommand(command, request->parameters);
+  splitLaunchCommand(command, request->parameters);
   // The name without the quote that opened it.
   const char* const name = command[0] == '"' ? command + 1 : command;
   if (!findProgram(context, name, request->file) && presetup) {

@@ -5,6 +5,7 @@
 #include "base/char_sets.h"
 #include "base/memory.h"
 #include "base/strings.h"
+#include "install/script_command_names.h"
 #include "install/script_commands.h"
 
 // Between Text commands, so the HTML view shows each on a line of its own.
@@ -70,41 +71,52 @@ static void runEarlyTempMode(SfxSettings* settings) {
   settings->tempMode = true;
 }
 
-static bool isCommand(const ScriptLine* line, const char* command) {
-  return compareNoCase(line->name, command) == 0;
-}
-
 static void runLine(const ScriptContext* context, ScriptPass pass, const ScriptLine* line) {
   SfxSettings* const settings = context->settings;
   const bool laterPass = context->actions != nullptr;
-  if (isCommand(line, "Delete")) {
-    if (pass == PASS_DELETE && laterPass) addDeleteRequest(context, line);
-  } else if (isCommand(line, "Text")) {
-    if (pass == PASS_DIALOG) runText(line, settings);
-  } else if (isCommand(line, "Title")) {
-    if (pass == PASS_DIALOG) {
-      settings->hasTitle = true;
-      copyUpTo(settings->title, line->value, SCRIPT_LINE_CAPACITY);
-    }
-  } else if (isCommand(line, "Path")) {
-    if (pass == PASS_DIALOG && settings->destPath[0] == 0) runPathCommand(context, line);
-  } else if (isCommand(line, "Silent")) {
-    runSilent(line, settings);
-  } else if (isCommand(line, "Overwrite")) {
-    runOverwrite(line, settings);
-  } else if (isCommand(line, "Setup")) {
-    if (pass == PASS_SETUP && laterPass) addLaunchRequest(context, line, false);
-  } else if (isCommand(line, "TempMode")) {
-    if (pass == PASS_EARLY) runEarlyTempMode(settings);
-    if (pass == PASS_TEMP_FOLDER) runTempFolderCommand(context, line);
-  } else if (isCommand(line, "License")) {
-    if (pass == PASS_LICENSE) runLicense(line, settings);
-  } else if (isCommand(line, "Presetup")) {
-    if (pass == PASS_PRESETUP && laterPass) addLaunchRequest(context, line, true);
-  } else if (isCommand(line, "Shortcut")) {
-    if (pass == PASS_SHORTCUT && laterPass) addShortcutRequest(context, line);
-  } else if (isCommand(line, "SavePath")) {
-    if (pass == PASS_EARLY) settings->savePath = true;
+  switch (scriptCommandOf(line->name)) {
+    case COMMAND_DELETE:
+      if (pass == PASS_DELETE && laterPass) addDeleteRequest(context, line);
+      break;
+    case COMMAND_TEXT:
+      if (pass == PASS_DIALOG) runText(line, settings);
+      break;
+    case COMMAND_TITLE:
+      if (pass == PASS_DIALOG) {
+        settings->hasTitle = true;
+        copyUpTo(settings->title, line->value, SCRIPT_LINE_CAPACITY);
+      }
+      break;
+    case COMMAND_PATH:
+      if (pass == PASS_DIALOG && settings->destPath[0] == 0) runPathCommand(context, line);
+      break;
+    case COMMAND_SILENT:
+      runSilent(line, settings);
+      break;
+    case COMMAND_OVERWRITE:
+      runOverwrite(line, settings);
+      break;
+    case COMMAND_SETUP:
+      if (pass == PASS_SETUP && laterPass) addLaunchRequest(context, line, false);
+      break;
+    case COMMAND_TEMP_MODE:
+      if (pass == PASS_EARLY) runEarlyTempMode(settings);
+      if (pass == PASS_TEMP_FOLDER) runTempFolderCommand(context, line);
+      break;
+    case COMMAND_LICENSE:
+      if (pass == PASS_LICENSE) runLicense(line, settings);
+      break;
+    case COMMAND_PRESETUP:
+      if (pass == PASS_PRESETUP && laterPass) addLaunchRequest(context, line, true);
+      break;
+    case COMMAND_SHORTCUT:
+      if (pass == PASS_SHORTCUT && laterPass) addShortcutRequest(context, line);
+      break;
+    case COMMAND_SAVE_PATH:
+      if (pass == PASS_EARLY) settings->savePath = true;
+      break;
+    case COMMAND_NONE:
+      break;
   }
 }
 

@@ -40,6 +40,7 @@ struct SfxSettings {
   bool savePath;  // remember the confirmed destination under scriptPath's value name
   bool tempMode;  // extract into a new temporary folder, removed at the end
   bool keepTempFolder;  // the TempMode question was refused: remove nothing
+  char tempFolder[NAME_CAPACITY];  // the temporary folder this run created; the only one it removes
   bool overwriteAll;  // replace existing files without asking (the script, or "Yes to All")
   bool skipExisting;  // never replace existing files, without asking (the script, or "No to All")
   char scriptPath[NAME_CAPACITY];  // the destination Path gave, before any remembered one

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libssl-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xdotool
+  osslsigncode openssl  # for tests only: an installer signed with a throw-away certificate
   python3 gzip xz-utils zstd bc
   netpbm imagemagick x11-apps
   python3-ppmd  # for tests only: an independent codec of the context model

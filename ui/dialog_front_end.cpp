@@ -12,6 +12,7 @@
 #include "base/path_names.h"
 #include "base/strings.h"
 #include "res/resource_ids.h"
+#include "ui/install_steps.h"
 #include "ui/message_log.h"
 #include "ui/module_state.h"
 
@@ -128,7 +129,10 @@ void fatalStop() {
   state.extracting = false;
   state.fatalStop = true;
   const HWND dialog = moduleState.mainDialog;
-  if (dialog == nullptr) return;
+  if (dialog == nullptr) {
+    removeTempFolder();
+    return;
+  }
   SetDlgItemTextA(dialog, IDOK, loadText(MSG_CLOSE));
   EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
   ShowWindow(dialog, SW_SHOW);
@@ -141,6 +145,7 @@ void fatalStop() {
       DispatchMessageA(&message);
     }
   }
+  removeTempFolder();
 }
 
 bool askRetryWrite(const char* text) {

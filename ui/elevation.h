@@ -8,5 +8,6 @@
 // Starts the elevated copy for destination; true when it runs (its handle is kept in the
 // module state and waited for at the end).
 bool relaunchElevated(HWND dialog, const char* destination);
-// Waits for a started process to end, letting queued window messages go meanwhile.
+// Waits for a process the module started (the elevated copy, a setup program) to end,
+// taking queued window messages off meanwhile.
 void waitForProcess(HANDLE process);

@@ -16,6 +16,7 @@
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
 #include "ui/elevation.h"
+#include "ui/install_steps.h"
 #include "ui/license_dialog.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
@@ -107,6 +108,11 @@ static INT_PTR onInitDialog(HWND dialog) {
       EndDialog(dialog, 1);
       return TRUE;
     }
+    // TempMode's question refused: nothing is extracted.
+    if (!runTempFolderPass(dialog)) {
+      EndDialog(dialog, 1);
+      return TRUE;
+    }
   }
   if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
   if (settings().silentMode != SILENT_NONE && settings().cancelState == CANCEL_NONE) {
@@ -141,7 +147,7 @@ static void reportInaccessible(HWND dialog, const char* destination) {
 static void extractInto(HWND dialog) {
   settings().extracting = true;
   setControlsEnabled(dialog, false);
-  runExtraction(&settings());
+  runInstallation();
   setControlsEnabled(dialog, true);
   settings().extracting = false;
 }

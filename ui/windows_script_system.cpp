@@ -50,6 +50,16 @@ static bool askYesNo(const char* question, const char* title) {
   return MessageBoxA(moduleState.mainDialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void writeRememberedPath(const char* valueName, const char* path) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, REMEMBERED_PATHS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), DWORD(strLength(path) + 1));
+  RegCloseKey(key);
+}
+
 static const ScriptSystem WINDOWS_SCRIPT_SYSTEM = {expandEnvironment, readProgramFilesFolder, readRememberedPath,
                                                    readTempFolder,    createNewFolder,        pathExists,
                                                    askYesNo};

@@ -276,6 +276,7 @@ TEST_F(ScriptPasses, TempModeAsksThenCreatesAFolderOfItsOwn) {
       EXPECT_EQ(fake.questions[0].second, c.title);
     }
     EXPECT_STREQ(settings.proposedPath, c.proposedPath);
+    EXPECT_STREQ(settings.tempFolder, c.proposedPath);
     EXPECT_EQ(settings.keepTempFolder, !c.answerYes && !c.fromCommandLine);
     EXPECT_EQ(settings.cancelState, settings.keepTempFolder ? CANCEL_REQUESTED : CANCEL_NONE);
     EXPECT_EQ(fake.existing.count("C:\\Temp\\TulSFX1"), c.proposedPath[0] != 0 ? 1u : 0u);

@@ -9,7 +9,12 @@
 //   ui_driver settext CAPTION ID TEXT    replaces the control's text
 //   ui_driver press CAPTION ID           posts the command of the button ID
 //   ui_driver rect CAPTION               the window's screen rectangle "x y w h"
+//   ui_driver link CSIDL NAME            reads the shell link NAME under the special folder
+//                                        CSIDL back: "target=", "arguments=", "folder=",
+//                                        "description=", "icon=" lines; exit 1 when unreadable
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +56,43 @@ BOOL CALLBACK printControl(HWND control, LPARAM) {
   return TRUE;
 }
 
+// Loads a shell link the way the shell would and prints what it points at.
+int printLink(int specialFolder, const char* name) {
+  char path[MAX_PATH];
+  if (!SHGetSpecialFolderPathA(nullptr, path, specialFolder, FALSE)) return 1;
+  std::string file = std::string(path) + "\\" + name;
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+  CoInitialize(nullptr);
+  IShellLinkA* link = nullptr;
+  IPersistFile* persist = nullptr;
+  int code = 1;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+      SUCCEEDED(persist->Load(wide, STGM_READ))) {
+    char text[1024];
+    int icon = 0;
+    link->GetPath(text, sizeof(text), nullptr, SLGP_RAWPATH);
+    printf("target=%s\n", text);
+    link->GetArguments(text, sizeof(text));
+    printf("arguments=%s\n", text);
+    link->GetWorkingDirectory(text, sizeof(text));
+    printf("folder=%s\n", text);
+    link->GetDescription(text, sizeof(text));
+    printf("description=%s\n", text);
+    link->GetIconLocation(text, sizeof(text), &icon);
+    printf("icon=%s,%d\n", text, icon);
+    code = 0;
+  }
+  if (persist != nullptr) persist->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return code;
+}
+
 int usage() {
-  fprintf(stderr, "usage: ui_driver wait|gone|dump|text|settext|press|rect CAPTION [ARGUMENTS]\n");
+  fprintf(stderr, "usage: ui_driver wait|gone|dump|text|settext|press|rect|link CAPTION [ARGUMENTS]\n");
   return 2;
 }
 
@@ -65,6 +105,7 @@ int main(int argc, char** argv) {
   if (command == "wait") {
     return waitForWindow(caption, argc > 3 ? DWORD(atoi(argv[3])) : DEFAULT_WAIT_MS) != nullptr ? 0 : 1;
   }
+  if (command == "link" && argc > 3) return printLink(atoi(argv[2]), argv[3]);
   if (command == "gone") {
     const DWORD timeout = argc > 3 ? DWORD(atoi(argv[3])) : DEFAULT_WAIT_MS;
     for (DWORD waited = 0; findWindow(caption) != nullptr; waited += POLL_MS) {
