@@ -60,7 +60,7 @@ function(tul_layer_sources layer out)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*.cpp)
   endif()
   # The module's own runtime replacements are linked into the module only.
-  list(FILTER sources EXCLUDE REGEX "freestanding_runtime\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "freestanding_[a-z]+\\.cpp$")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -10,23 +10,27 @@ file(GLOB MODULE_RESOURCES CONFIGURE_DEPENDS res/*.rc)
 set(MODULE_CORE_SOURCES ${CORE_SOURCES})
 list(FILTER MODULE_CORE_SOURCES EXCLUDE REGEX "base/message_texts\\.cpp$")
 add_executable(sfx_module WIN32
-  ${MODULE_SOURCES} ${MODULE_CORE_SOURCES} base/freestanding_runtime.cpp ${MODULE_RESOURCES})
+  ${MODULE_SOURCES} ${MODULE_CORE_SOURCES} base/freestanding_runtime.cpp base/freestanding_division.cpp
+  ${MODULE_RESOURCES})
 target_include_directories(sfx_module PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CXX)
 # The resource script names its pictures and the manifest, which CMake does not see.
 file(GLOB MODULE_RESOURCE_INPUTS CONFIGURE_DEPENDS res/*.ico res/*.bmp res/*.manifest res/*.h)
 list(APPEND MODULE_RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/base/message_texts.inc)
 set_source_files_properties(${MODULE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_INPUTS}")
-# No -fdata-sections: for PE targets it places zero-initialised tables (the CRC and AES
+# No jump tables: the comparisons take less room than the tables. No -fdata-sections: for PE targets it places zero-initialised tables (the CRC and AES
 # tables, the module's state) in sections with file contents, about 19 KB of zeros in the
 # file; without it they stay in .bss.
 target_compile_options(sfx_module PRIVATE
   ${WARNINGS} ${CORE_FLAGS}
-  -Os -ffunction-sections -fno-threadsafe-statics
+  -Os -ffunction-sections -fno-threadsafe-statics -fno-jump-tables
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns
   -fno-stack-protector -fno-ident)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   set(MODULE_ENTRY _sfxEntry)
+  # Windows promises 32-bit code only 4-byte stack alignment anyway; functions whose locals
+  # need more realign for themselves instead of every function padding its frame.
+  target_compile_options(sfx_module PRIVATE -mpreferred-stack-boundary=2)
 else()
   set(MODULE_ENTRY sfxEntry)
 endif()

@@ -108,9 +108,10 @@ static int percentOf(int64_t total, int64_t done) {
   return int(uint64_t(part) * PERCENT / whole);
 }
 
-// The bar is only touched when its position changes: each change repaints it.
+// The bar is only touched when its position changes: each change repaints it. It starts
+// at 0.
 void reportProgress(int64_t total, int64_t done, int64_t, int64_t) {
-  static int shownPercent = -1;
+  static int shownPercent = 0;
   const int percent = percentOf(total, done);
   if (moduleState.mainDialog != nullptr && percent != shownPercent) {
     SendDlgItemMessageA(moduleState.mainDialog, STARTDLG_PROGRESS, PBM_SETPOS, WPARAM(percent), 0);

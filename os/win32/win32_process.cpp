@@ -23,11 +23,12 @@ void osSetLastError(uint32_t error) { SetLastError(error); }
 
 // Computed once: the NT family (platform id 2) has the wide file functions.
 bool osUseWideCalls() {
-  static int isNt = -1;
-  if (isNt < 0) {
+  // 0 until asked (so it needs no initialised data), then 1 for the 95 family, 2 for NT.
+  static int family = 0;
+  if (family == 0) {
     OSVERSIONINFOA info;
     info.dwOSVersionInfoSize = sizeof(info);
-    isNt = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT ? 1 : 0;
+    family = GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT ? 2 : 1;
   }
-  return isNt == 1;
+  return family == 2;
 }
