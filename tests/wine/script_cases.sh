@@ -205,10 +205,6 @@ printf 'log\n' >update/a.log
 printf 'log\n' >update/b.log
 printf 'keep\n' >update/keep.txt
 printf 'above\n' >above.txt
-# A running program cannot be deleted, but it can be moved aside.
-(cd update && timeout 60 "$here/wine_run.sh" busy.exe "$(winpath "$scratch/busy_report.txt")" 6000) &
-busy=$!
-for _ in $(seq 1 200); do [ -s busy_report.txt ] && break; sleep 0.1; done
 pre_report="$(winpath "$scratch/pre_report.txt" | sed 's/\\/\\\\/g')"
 # A program that only the search path holds is never started: the control run shows that
 # the search path does find it.
@@ -221,6 +217,11 @@ report_done path_control.txt || fail "the control run did not find the program a
 path_report="$(winpath "$scratch/path_report.txt" | sed 's/\\/\\\\/g')"
 build update "Presetup=elsewhere $path_report\r\nPresetup=pre $pre_report 800\r\nDelete=old.txt\r\nDelete=old_folder\r\nDelete=*.log\r\nDelete=busy.exe\r\nDelete=..\\\\above.txt\r\nDelete=..\r\n"
 run reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f >/dev/null 2>&1 || true
+# A running program cannot be deleted, but it can be moved aside. It is started last and
+# runs long enough for a slow machine to reach the Delete pass while it still runs.
+(cd update && timeout 60 "$here/wine_run.sh" busy.exe "$(winpath "$scratch/busy_report.txt")" 20000) &
+busy=$!
+for _ in $(seq 1 200); do [ -s busy_report.txt ] && break; sleep 0.1; done
 start update update.exe -s
 finish
 [ "$code" = 0 ] || fail "the update installer ended with $code"
