@@ -11,6 +11,8 @@ shot() {
   sleep 0.5
   import -window root -display "$DISPLAY" "$shots/$1.png"
 }
+# The Windows name of a path on this system.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

@@ -33,8 +33,6 @@ cd "$scratch"
 # The module's caption when the archive has no script.
 caption="Pakmor self-extracting archive"
 
-# The Windows form of a path of this system.
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Mounts a tmpfs of $2 at folder $1 (options in $3); false when this system does not let us.
 mount_small() {
   mkdir -p "$1"

@@ -23,36 +23,19 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$scratch"
-failures=0
+. "$here/dialog_helpers.sh"
 
-run() { "$here/wine_run.sh" "$@"; }
-drive() { run "$driver" "$@" 2>/dev/null | tr -d '\r'; }
-shot() {
-  sleep 0.5
-  import -window root -display "$DISPLAY" "$shots/$1.png"
-}
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# The Windows name of a path on this system.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # The path on this system of a name on the prefix's drive C.
 unixpath() {
   local name="${1//\\//}"
   printf '%s/drive_c%s' "$WINEPREFIX" "${name#[Cc]:}"
 }
-# Starts installer $2 in folder $1 with the remaining arguments, in the background.
+# Starts installer $2 (a file of the scratch folder) in folder $1 with the remaining
+# arguments, in the background.
 start() {
   local folder="$1" installer_file="$2"
   shift 2
-  mkdir -p "$folder"
-  (cd "$folder" && timeout 120 "$here/wine_run.sh" "$scratch/$installer_file" "$@") &
-  installer=$!
-}
-finish() {
-  code=0
-  wait "$installer" || code=$?
+  start_installer "$folder" "$scratch/$installer_file" "$@"
 }
 # Builds installer $1 from folder payload with the script given as printf format $2.
 build() {
@@ -293,8 +276,5 @@ finish
 [ "$(ls "$temp_parent" | sort)" = "$before" ] || fail "TempMode answered No left a folder behind"
 [ -z "$(ls -A temp_no)" ] || fail "TempMode answered No extracted files"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures script cases failed"
-  exit 1
-fi
-echo "all script cases passed; screenshots in $shots"
+echo "screenshots in $shots"
+report_failures "script cases"
