@@ -23,9 +23,10 @@ namespace {
 
 // The LZ estimate: a fast level over the chunk alone.
 const int PROBE_LEVEL = 2;
-// What the thorough levels save against the estimate's pass, in 1/256 (measured on the
-// benchmark corpus: levels 4 and 5 with history against level 2 per chunk).
-const uint32_t LZ_GAIN_PER_256 = 220;
+// What the thorough levels make of the estimate's bytes, in 1/256: measured on the
+// benchmark corpus, level 5 over whole files against level 2 per chunk gave 0.84 (text),
+// 0.81 (source), 0.86 (executables), 0.68 (image), 0.97 (audio).
+const uint32_t LZ_GAIN_PER_256 = 212;
 // Chunks smaller than this (the end of a file, small files of a solid run) are not tried:
 // they follow the choice before, as a model save costs about as much as the model's memory.
 const size_t MIN_TRIAL_SIZE = 16384;
