@@ -27,9 +27,11 @@ const int PROBE_LEVEL = 2;
 // benchmark corpus, level 5 over whole files against level 2 per chunk gave 0.84 (text),
 // 0.81 (source), 0.86 (executables), 0.68 (image), 0.97 (audio).
 const uint32_t LZ_GAIN_PER_256 = 212;
-// Chunks smaller than this (the end of a file, small files of a solid run) are not tried:
-// they follow the choice before, as a model save costs about as much as the model's memory.
-const size_t MIN_TRIAL_SIZE = 16384;
+// A trial saves the model first, which copies the memory the model uses; the model codes a
+// few MB/s and the copy runs at several GB/s. A chunk is tried when the copy costs no more
+// than about a fifth of the model's pass over it; smaller chunks (small files of a solid run
+// once the model has grown) follow the choice before.
+const size_t SAVED_BYTES_PER_TRIED_BYTE = 512;
 
 }  // namespace
 
@@ -58,6 +60,7 @@ PackEncoder::PackEncoder(int level, const PpmChoice& ppm) : ppm_(ppm), lz_(level
   model_.reset(new PpmEncoder());
   if (ppm_.use == PpmChoice::AUTO) {
     probe_.reset(new LzEncoder(PROBE_LEVEL));
+    saved_.reset(new PpmEncoder::Saved());
     valid_ = probe_->isValid();
   }
 }
@@ -135,7 +138,7 @@ void PackEncoder::startPpmBlock(const uint8_t* data, size_t size) {
 }
 
 bool PackEncoder::tryPpm(const uint8_t* data, size_t size) {
-  PpmEncoder::Saved saved;
+  PpmEncoder::Saved& saved = *saved_;
   model_->save(&saved);
   if (!inPpmBlock_) startPpmBlock(data, size);
   model_->encode(data, size);
@@ -157,7 +160,7 @@ void PackEncoder::codeChunk(const uint8_t* data, size_t size, const Sink& sink) 
     if (!inPpmBlock_) startPpmBlock(data, size);
     model_->encode(data, size);
     usePpm = true;
-  } else if (size >= MIN_TRIAL_SIZE) {
+  } else if (model_->savedBytes() <= size * SAVED_BYTES_PER_TRIED_BYTE) {
     usePpm = tryPpm(data, size);
   } else {
     usePpm = lastWasPpm_;

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "pack/lz_encoder.h"
-
-class PpmEncoder;
+#include "pack/ppm_encoder.h"
 
 // When the context model is used, with which order and memory.
 struct PpmChoice {
@@ -63,9 +62,10 @@ class PackEncoder {
   LzEncoder lz_;
   std::unique_ptr<LzEncoder> probe_;  // AUTO: estimates what LZ makes of a chunk
   std::unique_ptr<PpmEncoder> model_;
+  std::unique_ptr<PpmEncoder::Saved> saved_;  // AUTO: the model before a trial
   std::vector<uint8_t> chunk_;
   bool inPpmBlock_ = false;  // the decoder is inside a context-model block
-  bool lastWasPpm_ = false;  // the choice for the last chunk, for chunks too small to try
+  bool lastWasPpm_ = false;  // the choice for the last chunk, for chunks not worth a trial
   uint64_t unpacked_ = 0;
   uint64_t packed_ = 0;
   uint64_t lzChunks_ = 0;

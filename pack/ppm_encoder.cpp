@@ -147,6 +147,15 @@ void usedRegions(const PpmArena& a, Region regions[3]) {
 
 }  // namespace
 
+size_t PpmEncoder::savedBytes() const {
+  if (!haveModel_) return 0;
+  Region regions[3];
+  usedRegions(model_.arena, regions);
+  size_t bytes = 0;
+  for (const Region& region : regions) bytes += region.to - region.from;
+  return bytes;
+}
+
 void PpmEncoder::save(Saved* saved) const {
   std::memcpy(static_cast<void*>(&saved->model), &model_, sizeof model_);
   saved->units.clear();

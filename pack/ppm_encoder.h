@@ -51,6 +51,8 @@ class PpmEncoder {
     int32_t escape;
     bool haveModel;
   };
+  // Bytes a save copies: the parts of the arena the model uses.
+  size_t savedBytes() const;
   // Saves the state; the output written so far must stay in output() until restore or drop.
   void save(Saved* saved) const;
   // Goes back to a saved state: output written since is dropped.

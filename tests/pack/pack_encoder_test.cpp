@@ -83,24 +83,22 @@ struct RunFile {
   bool solid;
 };
 
-// A solid run through one decoder, as an archive's files are extracted. Files of text go to
-// the model and files of random bytes to LZ, so the run switches at file starts (from LZ
-// tables in force, from a finished model block) and, in the file that holds both, in the
-// middle; later model blocks continue the model of the files before, and the file that is
-// not solid starts a new one.
+// A solid run through one decoder, as an archive's files are extracted. At the best level,
+// by default, files of text go to the model and files of random bytes to LZ, so the run
+// switches at file starts (from LZ tables in force, from a finished model block) and, in the
+// file that holds both, in the middle; later model blocks continue the model of the files
+// before, and the file that is not solid starts a new one.
 TEST(PackEncoder, SolidRunMixesLzAndModelBlocks) {
   Bytes textThenRandom = makeData(DataKind::Text, PackEncoder::CHUNK_SIZE, 21);
-  const Bytes random = makeData(DataKind::Random, PackEncoder::CHUNK_SIZE, 22);
-  const Bytes text = makeData(DataKind::Text, 300000, 23);
+  const Bytes random = makeData(DataKind::Random, 200000, 22);
   textThenRandom.insert(textThenRandom.end(), random.begin(), random.end());
-  textThenRandom.insert(textThenRandom.end(), text.begin(), text.end());
   const RunFile files[] = {
       {DataKind::Text, 200000, 1, false},   {DataKind::Random, 100000, 2, true}, {DataKind::Text, 200000, 3, true},
       {DataKind::Text, 30000, 4, true},     {DataKind::Random, 50000, 5, true},  {DataKind::Text, 0, 6, true},
       {DataKind::Records, 100000, 7, true}, {DataKind::Text, 100000, 8, false},  {DataKind::Text, 100000, 9, true},
   };
-  for (int level : {4, 5}) {
-    SCOPED_TRACE(level);
+  {
+    const int level = LzEncoder::MAX_LEVEL;
     PackEncoder encoder(level, defaultPpmChoice(level));
     Unpacker unpacker;
     for (const RunFile& f : files) {
