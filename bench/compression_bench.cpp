@@ -22,13 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "pack/lz_encoder.h"
 #include "pack/pack_encoder.h"
 #include "unpack/lz_decoder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace bench;
 
 const char* const CORPUS_FILES[] = {"exe.bin", "text.txt", "source.txt", "image.ppm", "audio.wav"};
 // Our input goes to the encoder in pieces of this size, as the archive writer streams files.
@@ -54,19 +55,6 @@ struct Result {
   double unpackSeconds = 0;
 };
 
-double cpuSeconds(int who) {
-  rusage usage;
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
-         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
-}
-
-bool readFile(const std::string& path, Bytes* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 // Level 0 in the benchmark's list stands for the best level with LZ alone.
 const int BEST_LZ_ONLY = 0;
@@ -86,31 +74,13 @@ Bytes packOurs(int level, const Bytes& data) {
   return packed;
 }
 
-struct MemoryIo {
-  const Bytes* input;
-  size_t position;
-  Bytes* output;
-  static int32_t read(void* opaque, uint8_t* buffer, int32_t count) {
-    MemoryIo* const io = static_cast<MemoryIo*>(opaque);
-    const size_t n = std::min(size_t(count), io->input->size() - io->position);
-    std::memcpy(buffer, io->input->data() + io->position, n);
-    io->position += n;
-    return int32_t(n);
-  }
-  static bool write(void* opaque, const uint8_t* data, int32_t count) {
-    MemoryIo* const io = static_cast<MemoryIo*>(opaque);
-    io->output->insert(io->output->end(), data, data + count);
-    return true;
-  }
-};
 
 Bytes unpackOurs(const Bytes& packed, size_t size) {
   Bytes output;
   output.reserve(size);
   MemoryIo io = {&packed, 0, &output};
-  PackedIo packedIo = {&io, MemoryIo::read, MemoryIo::write};
   LzDecoder decoder;
-  decoder.create(packedIo);
+  decoder.create(io.packedIo());
   decoder.decode(LzEncoder::UNPACK_VERSION, false, int64_t(size));
   decoder.destroy();
   return output;
@@ -171,9 +141,6 @@ bool measurePeer(const Peer& peer, const std::string& inputPath, const Bytes& da
   return true;
 }
 
-double megabytesPerSecond(uint64_t bytes, double seconds) {
-  return seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
-}
 
 void printRow(const std::string& name, const Result& r) {
   std::printf("| %-10s | %-9s | %10llu | %10llu | %6.2f%% | %9.2f | %9.1f |\n", name.c_str(),

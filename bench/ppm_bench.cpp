@@ -22,12 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "pack/pack_encoder.h"
 #include "unpack/lz_decoder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace bench;
 
 const char* const CORPUS_FILES[] = {"text.txt", "source.txt"};
 
@@ -36,38 +37,6 @@ struct Setting {
   uint32_t memoryMiB;
 };
 const Setting SETTINGS[] = {{4, 16}, {6, 24}, {8, 64}, {16, 128}};
-
-double cpuSeconds() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
-         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
-}
-
-bool readFile(const std::string& path, Bytes* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-struct MemoryIo {
-  const Bytes* input;
-  size_t position;
-  Bytes* output;
-  static int32_t read(void* opaque, uint8_t* buffer, int32_t count) {
-    MemoryIo* const io = static_cast<MemoryIo*>(opaque);
-    const size_t n = std::min(size_t(count), io->input->size() - io->position);
-    std::memcpy(buffer, io->input->data() + io->position, n);
-    io->position += n;
-    return int32_t(n);
-  }
-  static bool write(void* opaque, const uint8_t* data, int32_t count) {
-    MemoryIo* const io = static_cast<MemoryIo*>(opaque);
-    io->output->insert(io->output->end(), data, data + count);
-    return true;
-  }
-};
 
 struct Ours {
   uint64_t packed = 0;
@@ -89,12 +58,11 @@ bool measureOurs(const Bytes& data, const Setting& setting, int repeat, Ours* ou
     Bytes output;
     output.reserve(data.size());
     MemoryIo io = {&packed, 0, &output};
-    const PackedIo packedIo = {&io, MemoryIo::read, MemoryIo::write};
     LzDecoder decoder;
-    decoder.create(packedIo);
-    const double start = cpuSeconds();
+    decoder.create(io.packedIo());
+    const double start = cpuSeconds(RUSAGE_SELF);
     decoder.decode(LzEncoder::UNPACK_VERSION, false, int64_t(data.size()));
-    ours->seconds = std::min(ours->seconds, cpuSeconds() - start);
+    ours->seconds = std::min(ours->seconds, cpuSeconds(RUSAGE_SELF) - start);
     ours->arenaBytes = decoder.ppm.arena.size;
     decoder.destroy();
     if (output != data) {
@@ -145,7 +113,6 @@ bool measurePeer(const std::string& path, const Setting& setting, int repeat, Pe
   return parsed && ended;
 }
 
-double megabytesPerSecond(uint64_t bytes, double seconds) { return seconds > 0 ? double(bytes) / 1e6 / seconds : 0; }
 
 }  // namespace
 
