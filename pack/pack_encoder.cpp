@@ -23,10 +23,23 @@ namespace {
 
 // The LZ estimate: a fast level over the chunk alone.
 const int PROBE_LEVEL = 2;
-// What the thorough levels make of the estimate's bytes, in 1/256: measured on the
-// benchmark corpus, level 5 over whole files against level 2 per chunk gave 0.84 (text),
-// 0.81 (source), 0.86 (executables), 0.68 (image), 0.97 (audio).
+// What the thorough levels make of the estimate's bytes, in 1/256. Measured on the
+// benchmark corpus, level 5 over whole files against level 2 per chunk, with the share the
+// estimate's pass kept of the input: text 0.84 (kept 39%), source 0.81 (23%), executables
+// 0.86 (20%), image 0.68 (7%), audio 0.97 (72%). Data that LZ hardly shrinks gains little
+// more at the thorough levels: from 40% kept on, the factor rises towards 1.
 const uint32_t LZ_GAIN_PER_256 = 212;
+const uint32_t POOR_FROM_PER_256 = 102;
+const uint32_t POOR_RISE_PER_256 = 87;
+const uint32_t LZ_GAIN_MAX_PER_256 = 256;
+
+// The estimated size of a chunk at the thorough levels, from the fast pass's size.
+uint64_t estimateLzBytes(uint64_t probeBytes, uint64_t size) {
+  const uint64_t kept = std::min<uint64_t>(probeBytes * 256 / std::max<uint64_t>(size, 1), 256);
+  uint64_t gain = LZ_GAIN_PER_256;
+  if (kept > POOR_FROM_PER_256) gain += (kept - POOR_FROM_PER_256) * POOR_RISE_PER_256 / 256;
+  return probeBytes * std::min<uint64_t>(gain, LZ_GAIN_MAX_PER_256) / 256;
+}
 // A trial saves the model first, which copies the memory the model uses; the model codes a
 // few MB/s and the copy runs at several GB/s. A chunk is tried when the copy costs no more
 // than about a fifth of the model's pass over it; smaller chunks (small files of a solid run
@@ -149,7 +162,7 @@ bool PackEncoder::tryPpm(const uint8_t* data, size_t size) {
   const Sink count = [&probeBytes](const uint8_t*, size_t n) { probeBytes += n; };
   probe_->write(data, size, count);
   probe_->finishFile(count);
-  if (ppmBytes * 256 < probeBytes * LZ_GAIN_PER_256) return true;
+  if (ppmBytes < estimateLzBytes(probeBytes, size)) return true;
   model_->restore(saved);
   return false;
 }
