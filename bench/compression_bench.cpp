@@ -191,8 +191,8 @@ void printGoals(const std::vector<Result>& totals, int defaultLevel) {
   }
   if (xz != nullptr && best != nullptr) {
     const double larger = double(best->packed) / double(xz->packed) - 1.0;
-    std::printf("  %s %.1f%% larger than xz -9 (goal within 10%%): %s\n", best->tool.c_str(), 100 * larger,
-                larger <= 0.10 ? "met" : "missed");
+    std::printf("  %s %.1f%% %s than xz -9 (goal within 10%% larger): %s\n", best->tool.c_str(),
+                100 * (larger < 0 ? -larger : larger), larger < 0 ? "smaller" : "larger", larger <= 0.10 ? "met" : "missed");
   }
 }
 
