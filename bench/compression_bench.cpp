@@ -1,7 +1,9 @@
 // The compressor of tul at levels 1, 3 and 5 next to gzip -9, zstd -19 and xz -9, all measured
 // in the same run over the corpus of bench/make_corpus.sh: packed size, and compression and
 // decompression speed in MB/s of input (10^6 bytes per second of CPU time, single-threaded).
-// Our decompression goes through the extractor's LZ decoder. Every run checks its result:
+// Each level packs as tul a does, with the context model where the level uses it; "tul -5 lz"
+// is the best level with LZ alone, to show what the model changes. Our decompression goes
+// through the extractor's LZ decoder. Every run checks its result:
 // our packed data must decode to the input, and every peer's output must decompress to it.
 //
 // CPU time (user + system) rather than wall time, because the machines this runs on are
@@ -20,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "pack/lz_encoder.h"
+#include "pack/pack_encoder.h"
 #include "unpack/lz_decoder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace bench;
 
 const char* const CORPUS_FILES[] = {"exe.bin", "text.txt", "source.txt", "image.ppm", "audio.wav"};
 // Our input goes to the encoder in pieces of this size, as the archive writer streams files.
@@ -51,22 +55,13 @@ struct Result {
   double unpackSeconds = 0;
 };
 
-double cpuSeconds(int who) {
-  rusage usage;
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
-         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
-}
 
-bool readFile(const std::string& path, Bytes* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+// Level 0 in the benchmark's list stands for the best level with LZ alone.
+const int BEST_LZ_ONLY = 0;
 
 Bytes packOurs(int level, const Bytes& data) {
-  LzEncoder encoder(level);
+  const bool lzOnly = level == BEST_LZ_ONLY;
+  PackEncoder encoder(lzOnly ? LzEncoder::MAX_LEVEL : level, lzOnly ? PpmChoice() : defaultPpmChoice(level));
   Bytes packed;
   const LzEncoder::Sink sink = [&packed](const uint8_t* bytes, size_t size) {
     packed.insert(packed.end(), bytes, bytes + size);
@@ -79,38 +74,20 @@ Bytes packOurs(int level, const Bytes& data) {
   return packed;
 }
 
-struct MemoryIo {
-  const Bytes* input;
-  size_t position;
-  Bytes* output;
-  static int32_t read(void* opaque, uint8_t* buffer, int32_t count) {
-    MemoryIo* const io = static_cast<MemoryIo*>(opaque);
-    const size_t n = std::min(size_t(count), io->input->size() - io->position);
-    std::memcpy(buffer, io->input->data() + io->position, n);
-    io->position += n;
-    return int32_t(n);
-  }
-  static bool write(void* opaque, const uint8_t* data, int32_t count) {
-    MemoryIo* const io = static_cast<MemoryIo*>(opaque);
-    io->output->insert(io->output->end(), data, data + count);
-    return true;
-  }
-};
 
 Bytes unpackOurs(const Bytes& packed, size_t size) {
   Bytes output;
   output.reserve(size);
   MemoryIo io = {&packed, 0, &output};
-  PackedIo packedIo = {&io, MemoryIo::read, MemoryIo::write};
   LzDecoder decoder;
-  decoder.create(packedIo);
+  decoder.create(io.packedIo());
   decoder.decode(LzEncoder::UNPACK_VERSION, false, int64_t(size));
   decoder.destroy();
   return output;
 }
 
 bool measureOurs(int level, const Bytes& data, int repeat, Result* result) {
-  result->tool = "tul -" + std::to_string(level);
+  result->tool = level == BEST_LZ_ONLY ? "tul -5 lz" : "tul -" + std::to_string(level);
   result->size = data.size();
   result->packSeconds = result->unpackSeconds = 1e30;
   for (int run = 0; run < repeat; run++) {
@@ -164,9 +141,6 @@ bool measurePeer(const Peer& peer, const std::string& inputPath, const Bytes& da
   return true;
 }
 
-double megabytesPerSecond(uint64_t bytes, double seconds) {
-  return seconds > 0 ? double(bytes) / 1e6 / seconds : 0;
-}
 
 void printRow(const std::string& name, const Result& r) {
   std::printf("| %-10s | %-9s | %10llu | %10llu | %6.2f%% | %9.2f | %9.1f |\n", name.c_str(),
@@ -217,8 +191,8 @@ void printGoals(const std::vector<Result>& totals, int defaultLevel) {
   }
   if (xz != nullptr && best != nullptr) {
     const double larger = double(best->packed) / double(xz->packed) - 1.0;
-    std::printf("  %s %.1f%% larger than xz -9 (goal within 10%%): %s\n", best->tool.c_str(), 100 * larger,
-                larger <= 0.10 ? "met" : "missed");
+    std::printf("  %s %.1f%% %s than xz -9 (goal within 10%% larger): %s\n", best->tool.c_str(),
+                100 * (larger < 0 ? -larger : larger), larger < 0 ? "smaller" : "larger", larger <= 0.10 ? "met" : "missed");
   }
 }
 
@@ -226,7 +200,7 @@ void printGoals(const std::vector<Result>& totals, int defaultLevel) {
 
 int main(int argc, char** argv) {
   std::string corpus = "bench/corpus";
-  std::vector<int> levels = {1, 3, 5};
+  std::vector<int> levels = {1, 3, 5, BEST_LZ_ONLY};
   int repeat = 1;
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -240,7 +214,7 @@ int main(int argc, char** argv) {
     } else if (option == "--levels") {
       levels.clear();
       for (const char* p = argv[i + 1]; *p != 0; p++) {
-        if (*p >= '1' && *p <= '5') levels.push_back(*p - '0');
+        if (*p >= '0' && *p <= '5') levels.push_back(*p - '0');
       }
     } else {
       std::fprintf(stderr, "usage: %s [--corpus DIR] [--levels 1,3,5] [--repeat N] [--only NAME]\n", argv[0]);
@@ -253,6 +227,7 @@ int main(int argc, char** argv) {
   std::printf("| data       | tool      |      bytes |     packed |  ratio | pack MB/s | unpack MB/s |\n");
   std::printf("|------------|-----------|------------|------------|--------|-----------|-------------|\n");
   std::vector<Result> totals;
+  std::vector<std::string> modelGoals;
   for (const char* name : CORPUS_FILES) {
     if (!only.empty() && only != name) continue;
     const std::string path = corpus + "/" + name;
@@ -272,6 +247,16 @@ int main(int argc, char** argv) {
       if (!measurePeer(peer, path, data, scratch, repeat, &r)) return 1;
       results.push_back(r);
     }
+    // The context model's goal: text and source at the best level smaller than xz -9.
+    const Result* best = findTool(results, "tul -5");
+    const Result* xz = findTool(results, "xz -9");
+    if (best != nullptr && xz != nullptr && (std::strcmp(name, "text.txt") == 0 || std::strcmp(name, "source.txt") == 0)) {
+      const double smaller = 1.0 - double(best->packed) / double(xz->packed);
+      char line[160];
+      std::snprintf(line, sizeof line, "%s: tul -5 %.1f%% smaller than xz -9 (goal: smaller): %s", name,
+                    100 * smaller, smaller > 0 ? "met" : "missed");
+      modelGoals.push_back(line);
+    }
     for (size_t k = 0; k < results.size(); k++) {
       printRow(name, results[k]);
       if (totals.size() <= k) totals.push_back(Result{});
@@ -280,5 +265,6 @@ int main(int argc, char** argv) {
   }
   for (const Result& total : totals) printRow("total", total);
   printGoals(totals, LzEncoder::DEFAULT_LEVEL);
+  for (const std::string& line : modelGoals) std::printf("  %s\n", line.c_str());
   return 0;
 }

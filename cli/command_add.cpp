@@ -105,6 +105,25 @@ int writeEntries(AddJob* job, ArchiveWriter* writer) {
   return 0;
 }
 
+// The level's context-model settings with what the command line changes. An order or a
+// memory given at a level that leaves the model off lets each chunk choose.
+PpmChoice ppmChoiceOf(const CommandLine& line) {
+  PpmChoice choice = defaultPpmChoice(line.level);
+  const PpmChoice thorough = defaultPpmChoice(LzEncoder::MAX_LEVEL);
+  if (line.ppmOrder != 0 || line.ppmMemory != 0) {
+    if (choice.use == PpmChoice::OFF) choice = thorough;
+    if (line.ppmOrder != 0) choice.order = line.ppmOrder;
+    if (line.ppmMemory != 0) choice.memoryMiB = uint32_t(line.ppmMemory);
+  }
+  if (line.ppmUse == "off") {
+    choice.use = PpmChoice::OFF;
+  } else if (line.ppmUse == "auto" || line.ppmUse == "on") {
+    if (choice.order == 0) choice = thorough;
+    choice.use = line.ppmUse == "on" ? PpmChoice::ALWAYS : PpmChoice::AUTO;
+  }
+  return choice;
+}
+
 int writeArchive(AddJob* job, std::ostream& out) {
   uint64_t total = 0;
   for (const SourceEntry& source : job->entries) total += source.info.size;
@@ -115,6 +134,7 @@ int writeArchive(AddJob* job, std::ostream& out) {
   settings.password = job->password.text;
   settings.encryptHeaders = job->line.encryptHeaders;
   settings.olderCryptScheme = job->line.olderCryptScheme;
+  settings.ppm = ppmChoiceOf(job->line);
   settings.onProgress = [&](uint64_t count) {
     done += count;
     reportProgress(int64_t(total), int64_t(done), 0, 0);

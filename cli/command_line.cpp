@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/password_input.h"
+#include "ppm/ppm_block_format.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ enum class Setting {
   REPLACE_ALL,
   KEEP_EXISTING,
   QUIET,
+  PPM_USE,
+  PPM_ORDER,
+  PPM_MEMORY,
 };
 
 struct OptionSpec {
@@ -67,6 +71,9 @@ const OptionSpec OPTIONS[] = {
     {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxck"},
     {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, "a"},
     {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, "a"},
+    {nullptr, "ppm", true, Setting::PPM_USE, "a"},
+    {nullptr, "ppm-order", true, Setting::PPM_ORDER, "a"},
+    {nullptr, "ppm-memory", true, Setting::PPM_MEMORY, "a"},
     {"o", "output", true, Setting::DESTINATION, "x"},
     {"y", "yes", false, Setting::REPLACE_ALL, "x"},
     {"n", "no", false, Setting::KEEP_EXISTING, "x"},
@@ -131,6 +138,17 @@ const OptionSpec* findOption(const std::string& argument, std::string* value, bo
   return nullptr;
 }
 
+// A decimal number of up to four digits, or -1.
+int numberOf(const std::string& text) {
+  if (text.empty() || text.size() > 4) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) {
   switch (spec.setting) {
     case Setting::SOLID:
@@ -178,6 +196,16 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
       break;
     case Setting::QUIET:
       line->quiet = true;
+      break;
+    case Setting::PPM_USE:
+      line->ppmUse = value;
+      break;
+    // 0 stands for "not given": a given 0 is as invalid as any other bad value.
+    case Setting::PPM_ORDER:
+      line->ppmOrder = numberOf(value) > 0 ? numberOf(value) : -1;
+      break;
+    case Setting::PPM_MEMORY:
+      line->ppmMemory = numberOf(value) > 0 ? numberOf(value) : -1;
       break;
   }
 }
@@ -272,6 +300,22 @@ bool checkCombination(CommandLine* line, std::string* error) {
         *error = "a solid archive needs compression: -s does not go with -0";
         return false;
       }
+      if (!line->ppmUse.empty() && line->ppmUse != "off" && line->ppmUse != "auto" && line->ppmUse != "on") {
+        *error = "--ppm takes off, auto or on";
+        return false;
+      }
+      if (line->ppmOrder != 0 && !ppmOrderCodable(line->ppmOrder)) {
+        *error = "--ppm-order takes 2 to 16, or 19, 22, 25 ... 64";
+        return false;
+      }
+      if (line->ppmMemory != 0 && (line->ppmMemory < 1 || line->ppmMemory > int(PPM_MAX_MEMORY_MIB))) {
+        *error = "--ppm-memory takes 1 to 256 (MiB)";
+        return false;
+      }
+      if (line->level == 0 && (!line->ppmUse.empty() || line->ppmOrder != 0 || line->ppmMemory != 0)) {
+        *error = "the context model needs compression: --ppm options do not go with -0";
+        return false;
+      }
       if ((line->encryptHeaders || line->olderCryptScheme) && !line->passwordGiven &&
           !line->askPassword) {
         *error = std::string(line->encryptHeaders ? "--encrypt-headers" : "--old-crypt") +
@@ -341,6 +385,14 @@ Options of a (add):
                    -3 when none is given
   -s, --solid      compress all files as one stream (smaller; extracting one file then
                    decodes the files before it too)
+  --ppm MODE       the context model (PPM), which packs text and source code smaller
+                   than LZ: off; auto (each 1 MiB of a file goes to the model or to LZ,
+                   whichever is smaller); on (all data to the model). By default auto at
+                   -4 (order 6, 24 MiB) and -5 (order 8, 64 MiB), off below
+  --ppm-order N    the model's order: 2 to 16, or 19, 22, 25 ... 64 (higher predicts
+                   from longer contexts, is slower and needs more memory to pay)
+  --ppm-memory M   the model's memory in MiB, 1 to 256; extracting needs as much (plus
+                   the 4 MiB window). Either option at -1 .. -3 turns the model on (auto)
   -x PATTERN       leave out files and folders whose name matches PATTERN ('*' and '?',
                    letter case ignored); a PATTERN with a '/' or '\' is matched against
                    the whole path inside the archive. Repeatable.

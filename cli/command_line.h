@@ -32,6 +32,11 @@ struct CommandLine {
   bool storeAccessTime = false;
   bool encryptHeaders = false;
   bool olderCryptScheme = false;
+  // The context model: "off", "auto" or "on" (empty: as the level decides), and its order
+  // and memory in MiB (0: as the level decides).
+  std::string ppmUse;
+  int ppmOrder = 0;
+  int ppmMemory = 0;
 
   // every command that reads or writes an archive
   std::string password;  // UTF-8; wiped by the caller once used

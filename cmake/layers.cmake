@@ -29,21 +29,23 @@ endfunction()
 set(SEES_os     base/types.h os)
 set(SEES_base   ${SEES_os} base)
 set(SEES_crypt  ${SEES_base} crypt)
-set(SEES_unpack ${SEES_base} unpack)
+# The context model is shared by the decoder and the compressor.
+set(SEES_ppm    ${SEES_base} ppm)
+set(SEES_unpack ${SEES_ppm} unpack)
 set(SEES_files  ${SEES_base} files)
 set(SEES_archive ${SEES_base} crypt files archive)
-set(SEES_extract ${SEES_base} crypt unpack files archive extract)
+set(SEES_extract ${SEES_base} crypt ppm unpack files archive extract)
 # The installer's portable logic sits on the whole reading core.
 set(SEES_install ${SEES_extract} install)
-# The writer shares the block records and the key derivation with the reader, never the
-# decoders.
-set(SEES_pack   ${SEES_base} crypt files archive/block_records.h pack)
+# The writer shares the block records, the key derivation and the context model with the
+# reader, never the decoders.
+set(SEES_pack   ${SEES_base} crypt ppm files archive/block_records.h pack)
 list(REMOVE_DUPLICATES SEES_pack)
 # tul's command line sees everything but the module's driver and dialogs, and of the
 # installer's logic only the script checker, so that it reads scripts as the module does.
 set(SEES_cli    ${SEES_extract} pack install/script_check.h cli)
 
-set(TUL_LAYERS os base crypt unpack files archive extract install)
+set(TUL_LAYERS os base crypt ppm unpack files archive extract install)
 foreach(layer ${TUL_LAYERS} pack cli)
   tul_include_root(${layer} ${SEES_${layer}})
 endforeach()

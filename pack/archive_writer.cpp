@@ -571,7 +571,12 @@ bool ArchiveWriter::begin() {
   if (settings.encryptHeaders && !isEncrypting()) {
     return fail(WriterFailure::REFUSED, "encrypted headers need a password");
   }
-  if (settings.level > 0) encoder.reset(new LzEncoder(settings.level));
+  if (settings.ppm.has_value() && !isValidPpmChoice(*settings.ppm)) {
+    return fail(WriterFailure::REFUSED, "no such context model order or memory");
+  }
+  if (settings.level > 0) {
+    encoder.reset(new PackEncoder(settings.level, settings.ppm.value_or(defaultPpmChoice(settings.level))));
+  }
   uint16_t mainFlags = settings.solid ? MAIN_SOLID : 0;
   if (settings.encryptHeaders) {
     mainFlags |= MAIN_ENCRYPTED_HEADERS;
@@ -621,7 +626,7 @@ bool ArchiveWriter::writeComment(const std::string& text) {
 
 std::vector<uint8_t> ArchiveWriter::packWhole(const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> packed;
-  const LzEncoder::Sink sink = [&packed](const uint8_t* piece, size_t count) {
+  const PackEncoder::Sink sink = [&packed](const uint8_t* piece, size_t count) {
     packed.insert(packed.end(), piece, piece + count);
   };
   encoder->beginFile(false);

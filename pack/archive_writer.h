@@ -10,6 +10,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@
 #include "archive/block_records.h"
 #include "base/time_record.h"
 #include "crypt/key_derivation.h"
+#include "pack/pack_encoder.h"
 
-class LzEncoder;
 struct AesEncryptor;
 
 // One entry to store.
@@ -40,6 +41,9 @@ struct WriterEntry {
 struct WriterSettings {
   // 0 stores the data; 1 (fastest) to 5 (smallest) compress it.
   int level = 0;
+  // The context model's use, order and memory; without a value the level decides
+  // (defaultPpmChoice).
+  std::optional<PpmChoice> ppm;
   // Compress the files as one stream, each continuing the state the previous one left
   // (needs a level above 0).
   bool solid = false;
@@ -199,7 +203,7 @@ class ArchiveWriter {
   bool started = false;
   bool failed = false;
   bool hasEntries = false;
-  std::unique_ptr<LzEncoder> encoder;  // with a level above 0
+  std::unique_ptr<PackEncoder> encoder;  // with a level above 0
   bool solidStarted = false;           // a compressed file has set up the solid stream
   // Empty when nothing is encrypted; wiped by the destructor.
   char password[PASSWORD_CAPACITY] = {};

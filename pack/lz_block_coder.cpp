@@ -98,6 +98,7 @@ void BlockCoder::beginFile(bool solid) {
   }
   tableSetDue_ = !tablesInForce_;
   atFileStart_ = true;
+  otherBlock_ = false;
   clearCounts(&pendingCounts_);
   clearCounts(&segmentCounts_);
   segmentStart_ = 0;
@@ -173,6 +174,7 @@ void BlockCoder::countToken(const CodedToken& token, SymbolCounts* counts) const
 }
 
 void BlockCoder::addTokens(const LzToken* tokens, size_t count) {
+  if (count > 0) otherBlock_ = false;
   for (size_t i = 0; i < count; i++) {
     const CodedToken coded = codeToken(tokens[i]);
     pending_.push_back(coded);
@@ -327,7 +329,22 @@ void BlockCoder::writeEndOfBlock(bool newTables) {
   }
 }
 
+void BlockCoder::endBlockForOther() {
+  if (!pending_.empty()) emitBlock(pending_.size());
+  // The decoder reads a block header after an end-of-block symbol with the new-tables bit,
+  // and at the start of a file that has no tables in force.
+  if (!tableSetDue_) writeEndOfBlock(true);
+  out_.alignToByte();
+  tableSetDue_ = true;
+  tablesInForce_ = false;
+  otherBlock_ = true;
+  clearCounts(&pendingCounts_);
+  clearCounts(&segmentCounts_);
+  segmentStart_ = 0;
+}
+
 void BlockCoder::finishFile() {
+  if (otherBlock_) return;
   if (!pending_.empty() || tableSetDue_) emitBlock(pending_.size());
   writeEndOfBlock(false);
   out_.alignToByte();

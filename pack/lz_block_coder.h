@@ -43,8 +43,12 @@ class BlockCoder {
   // Adds parser tokens in order; they must be codable in the state the previous tokens left
   // (classifyMatch() is not KIND_NONE). Whole blocks go to output() as they are decided.
   void addTokens(const LzToken* tokens, size_t count);
-  // Writes what is pending and the end-of-file mark, and pads to a byte boundary.
+  // Writes what is pending and the end-of-file mark, and pads to a byte boundary; nothing
+  // when the file's data went on in another kind of block since endBlockForOther.
   void finishFile();
+  // Writes what is pending and ends the block so that the decoder reads a block header
+  // next (writing nothing when it does so anyway); later tokens start with a table set.
+  void endBlockForOther();
 
   // The bit stream; the encoder drains its bytes.
   BitWriter& output() { return out_; }
@@ -86,6 +90,7 @@ class BlockCoder {
   bool tablesInForce_ = false;
   bool tableSetDue_ = true;  // the decoder reads a table set before the first symbol
   bool atFileStart_ = true;  // no block of the current file written yet
+  bool otherBlock_ = false;  // the file goes on in a block of another kind
   uint32_t lastLowValue_ = 0;
   TableSetPlan plan_;
 };

@@ -178,6 +178,27 @@ void LzEncoder::finishFile(const Sink& sink) {
   s.drain(sink);
 }
 
+void LzEncoder::endBlock(const Sink& sink) {
+  Impl& s = *impl_;
+  s.parseFrames(true);
+  s.coder.endBlockForOther();
+  s.drain(sink);
+}
+
+void LzEncoder::skip(const uint8_t* data, size_t size) {
+  Impl& s = *impl_;
+  assert(s.parsePos == s.dataEnd);
+  while (size > 0) {
+    if (s.dataEnd == BUFFER_SIZE) s.slideBuffer();
+    const size_t piece = std::min(size, size_t(BUFFER_SIZE - s.dataEnd));
+    std::memcpy(s.buffer.data() + s.dataEnd, data, piece);
+    s.dataEnd += uint32_t(piece);
+    s.parsePos = s.dataEnd;
+    data += piece;
+    size -= piece;
+  }
+}
+
 void LzEncoder::setProgress(Progress progress) { impl_->progress = std::move(progress); }
 
 uint64_t LzEncoder::unpackedSize() const { return impl_->streamPosOf(impl_->dataEnd) - impl_->fileStart; }

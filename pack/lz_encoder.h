@@ -55,6 +55,15 @@ class LzEncoder {
   // bytes given; all remaining packed bytes go to sink.
   void finishFile(const Sink& sink);
 
+  // Ends the LZ part here, for a block of the context model to follow in the same file:
+  // everything written so far is packed and its block closed (nothing is written when the
+  // decoder reads a block header next anyway); the next LZ data starts with a table set.
+  void endBlock(const Sink& sink);
+  // Bytes of the current file that another coder packs (after endBlock): nothing is written
+  // for them, but they take their place in the window as in the decoder's, so distances
+  // across them stay right (the match search does not index them).
+  void skip(const uint8_t* data, size_t size);
+
   void setProgress(Progress progress);
 
   // Sizes of the current (or just finished) file.

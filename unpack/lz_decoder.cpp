@@ -3,6 +3,7 @@
 #include "unpack/lz_decoder.h"
 
 #include "base/strings.h"
+#include "ppm/ppm_block_format.h"
 #include "unpack/lz_tables.h"
 
 namespace {
@@ -58,13 +59,8 @@ const int32_t LOW_REPEAT_COUNT = 15;
 const uint32_t FAR_DISTANCE = 0x2000;
 const uint32_t VERY_FAR_DISTANCE = 0x40000;
 
-// Escape codes of context-model blocks, and the escape symbol after a full reset.
-const int32_t PPM_NEW_TABLES = 0;
-const int32_t PPM_END_OF_FILE = 2;
-const int32_t PPM_FILTER_RECORD = 3;
-const int32_t PPM_MATCH = 4;
-const int32_t PPM_RUN = 5;
-const int32_t PPM_DEFAULT_ESCAPE = 2;
+// The lengths and distances of the matches that follow an escape in context-model blocks
+// (the codes themselves are in ppm/ppm_block_format.h).
 const uint32_t PPM_MATCH_EXTRA_LENGTH = 32;
 const uint32_t PPM_MATCH_EXTRA_DISTANCE = 2;
 const uint32_t PPM_RUN_EXTRA_LENGTH = 4;
@@ -460,15 +456,15 @@ LoopStep decodePpmStep(LzDecoder* d) {
   if (!acceptModelSymbol(d, code)) return STEP_LEAVE;
   bool sizeReached = false;
   switch (code) {
-    case PPM_NEW_TABLES:
+    case PPM_ESCAPE_NEW_TABLES:
       return readTables(d) ? STEP_NEXT : STEP_LEAVE;
-    case PPM_END_OF_FILE:
+    case PPM_ESCAPE_END_OF_FILE:
       return STEP_LEAVE;
-    case PPM_FILTER_RECORD:
+    case PPM_ESCAPE_FILTER_RECORD:
       return readFilterRecord(d, true) ? STEP_NEXT : STEP_LEAVE;
-    case PPM_MATCH:
-    case PPM_RUN:
-      if (decodePpmMatch(d, code == PPM_RUN, &sizeReached)) return STEP_NEXT;
+    case PPM_ESCAPE_MATCH:
+    case PPM_ESCAPE_RUN:
+      if (decodePpmMatch(d, code == PPM_ESCAPE_RUN, &sizeReached)) return STEP_NEXT;
       return sizeReached ? STEP_STOP : STEP_LEAVE;
     default:
       putByte(d, uint32_t(symbol));

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "base/types.h"
+#include "ppm/ppm_tables.h"
 #include "unpack/packed_input.h"
-
-// Binary contexts code a probability out of 2^14.
-const uint32_t PPM_BINARY_TOTAL_BITS = 14;
-const uint32_t PPM_BINARY_TOTAL = 1u << PPM_BINARY_TOTAL_BITS;
 
 struct PpmRangeDecoder {
   // A byte is shifted in while the top byte of the interval is settled...

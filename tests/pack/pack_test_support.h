@@ -112,8 +112,8 @@ inline Bytes makeData(DataKind kind, size_t size, uint32_t seed) {
 
 // Packs one file with an encoder, writing the data in pieces of the given sizes (cycled;
 // empty: all at once).
-inline Bytes packFile(LzEncoder* encoder, const Bytes& data, bool solid,
-                      const std::vector<size_t>& pieces = {}) {
+template <class Encoder>
+Bytes packFile(Encoder* encoder, const Bytes& data, bool solid, const std::vector<size_t>& pieces = {}) {
   Bytes packed;
   const LzEncoder::Sink sink = [&packed](const uint8_t* bytes, size_t size) {
     packed.insert(packed.end(), bytes, bytes + size);

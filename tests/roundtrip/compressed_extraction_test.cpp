@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,11 +41,12 @@ std::vector<Item> relatedItems() {
 
 std::u16string wideOf(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-void writeArchive(const std::vector<Item>& items, bool solid) {
+void writeArchive(const std::vector<Item>& items, bool solid, std::optional<PpmChoice> ppm = std::nullopt) {
   std::ofstream out(kArchive, std::ios::binary | std::ios::trunc);
   WriterSettings settings;
   settings.level = 3;
   settings.solid = solid;
+  settings.ppm = ppm;
   ArchiveWriter writer(out, settings);
   ASSERT_TRUE(writer.begin()) << writer.error();
   for (const Item& item : items) {
@@ -81,6 +83,23 @@ TEST_F(CompressedExtractionTest, ASelectionFromASolidArchiveDecodesTheFilesBefor
   EXPECT_FALSE(fs::exists(out("b.txt")));
   EXPECT_TRUE(hasLine("Skipping a.txt"));
   EXPECT_TRUE(hasLine("Skipping b.txt"));
+}
+
+// The same with context-model blocks: the files before the selection are decoded to build
+// the model up, and each selected file continues it from its own block header.
+TEST_F(CompressedExtractionTest, ASelectionFromASolidArchiveOfContextModelBlocksContinuesTheModel) {
+  std::vector<Item> items = relatedItems();
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += char(i * 7 % 251);
+  items.insert(items.begin() + 2, {"binary.dat", binary});
+  writeArchive(items, true, PpmChoice{PpmChoice::ALWAYS, 8, 1});
+  options.masks.clear();
+  options.masks.add("c.txt", nullptr);
+  options.masks.add("d.txt", nullptr);
+  EXPECT_EQ(extract(archiveBytes()), 0) << errorLines();
+  EXPECT_EQ(contents("c.txt"), items[3].data);
+  EXPECT_EQ(contents("d.txt"), items[4].data);
+  EXPECT_FALSE(fs::exists(out("binary.dat")));
 }
 
 TEST_F(CompressedExtractionTest, ACancelWhileTheDecoderReadsEndsTheRunAndRemovesTheOutput) {

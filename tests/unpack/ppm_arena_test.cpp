@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "unpack/ppm_arena.h"
+#include "ppm/ppm_arena.h"
 
 namespace {
 

@@ -80,7 +80,7 @@ OracleResult decodeOracleStream(const OracleCase& c) {
   ppmtest::OracleCoder coder(&c.encoded);
   for (size_t i = 0; i < c.input.size(); ++i) {
     const uint32_t textBefore = model.arena.text;
-    const int32_t symbol = ppmDecodeWith(&model, &coder);
+    const int32_t symbol = ppmCodeSymbol(&model, &coder);
     if (symbol < 0) {
       result.reject = model.reject;
       break;

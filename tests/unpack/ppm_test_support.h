@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "unpack/ppm_decode.h"
+#include "ppm/ppm_coding.h"
 #include "unpack/ppm_model.h"
 
 namespace ppmtest {
@@ -54,7 +54,7 @@ class FormatRangeEncoder {
   uint32_t range = 0xFFFFFFFF;
 };
 
-// A "coder" for ppmDecodeWith that answers every threshold with the count that selects
+// A "coder" for ppmCodeSymbol that answers every threshold with the count that selects
 // `target` (or the escape when the context lacks it) and records the chosen intervals.
 struct SteeringCoder {
   PpmModel* model = nullptr;
@@ -125,7 +125,7 @@ class PpmBlockWriter {
     steer.model = &model_;
     steer.out = &intervals;
     steer.begin(b);
-    ASSERT_EQ(ppmDecodeWith(&model_, &steer), int32_t(b));
+    ASSERT_EQ(ppmCodeSymbol(&model_, &steer), int32_t(b));
     for (const Interval& i : intervals) encoder_.encode(i);
   }
   // Codes a count equal to the total of the context the next symbol is decoded in (one with

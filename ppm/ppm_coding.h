@@ -1,17 +1,19 @@
-// Decoding one symbol with the context model, over any range coder with the interface of
-// PpmRangeDecoder (threshold, decode, decodeBinary, normalize, broken). The format's own
-// coder is the one that matters; the tests also run the model over another coder to compare
-// it with an independent implementation of the same model.
+// Coding one symbol with the context model, over any range coder with the interface of
+// PpmRangeDecoder (threshold, decode, decodeBinary, normalize, broken). The decoder's coder
+// reads each count from the stream; the compressor's coder answers each count with the one
+// that selects the byte it is to code (or the escape when the context lacks it) and writes
+// the interval. Both thus walk the same steps and keep identical models. The tests also run
+// the model over an independent codec's coder to compare it with another implementation.
 //
 // Every check on a reference or a count is one PPM_REQUIRE line: it records the reason and
 // fails the symbol, so corrupt data never leads outside the arena.
 #pragma once
 
-#include "unpack/ppm_model.h"
-#include "unpack/ppm_tables.h"
-#include "unpack/ppm_update.h"
+#include "ppm/ppm_context_model.h"
+#include "ppm/ppm_tables.h"
+#include "ppm/ppm_update.h"
 
-inline bool ppmFail(PpmModel* p, PpmReject reason) {
+inline bool ppmFail(PpmContextModel* p, PpmReject reason) {
   p->reject = reason;
   return false;
 }
@@ -22,10 +24,10 @@ inline bool ppmFail(PpmModel* p, PpmReject reason) {
   } while (0)
 
 // A context must lie among the units: above the text and not past the arena's end.
-inline bool ppmContextInUnits(const PpmModel* p, uint32_t c) { return c > p->arena.text && c <= p->arena.end; }
+inline bool ppmContextInUnits(const PpmContextModel* p, uint32_t c) { return c > p->arena.text && c <= p->arena.end; }
 
 // A state array must lie among the units as a whole.
-inline bool ppmStatsInUnits(const PpmModel* p, uint32_t c) {
+inline bool ppmStatsInUnits(const PpmContextModel* p, uint32_t c) {
   const PpmRecords r = p->records();
   const uint32_t stats = r.stats(c);
   const uint32_t bytes = r.numStats(c) * PPM_STATE_SIZE;
@@ -46,7 +48,7 @@ inline uint32_t ppmMean(uint32_t value) { return (value + (1u << (PPM_PERIOD_BIT
 // A one-symbol context: the probability of its symbol comes from the binary statistics,
 // chosen by the symbol's frequency, the suffix's size, the last symbol, success and run.
 template <class Coder>
-bool ppmDecodeBinary(PpmModel* p, Coder* coder) {
+bool ppmDecodeBinary(PpmContextModel* p, Coder* coder) {
   const PpmRecords r = p->records();
   const uint32_t c = p->minContext;
   const uint32_t s = PpmRecords::oneState(c);
@@ -78,7 +80,7 @@ bool ppmDecodeBinary(PpmModel* p, Coder* coder) {
 
 // A context with several symbols, nothing masked yet. An escape masks all of them.
 template <class Coder>
-bool ppmDecodeFirst(PpmModel* p, Coder* coder) {
+bool ppmDecodeFirst(PpmContextModel* p, Coder* coder) {
   const PpmRecords r = p->records();
   const uint32_t c = p->minContext;
   const uint32_t total = r.sum(c);
@@ -116,7 +118,7 @@ bool ppmDecodeFirst(PpmModel* p, Coder* coder) {
 }
 
 // The escape estimate of a context after an escape from a longer one; *escFreq gets it.
-inline PpmSee* ppmEscapeEstimate(PpmModel* p, uint32_t c, uint32_t unmasked, uint32_t* escFreq) {
+inline PpmSee* ppmEscapeEstimate(PpmContextModel* p, uint32_t c, uint32_t unmasked, uint32_t* escFreq) {
   const PpmRecords r = p->records();
   const uint32_t numStats = r.numStats(c);
   if (numStats == 256) {
@@ -142,7 +144,7 @@ inline void ppmUpdateSee(PpmSee* see) {
 
 // A context reached by escapes: only its unmasked symbols compete, with an estimated escape.
 template <class Coder>
-bool ppmDecodeMasked(PpmModel* p, Coder* coder) {
+bool ppmDecodeMasked(PpmContextModel* p, Coder* coder) {
   const PpmRecords r = p->records();
   const uint32_t c = p->minContext;
   PPM_REQUIRE(p, ppmStatsInUnits(p, c), PPM_REJECT_STATS);
@@ -183,7 +185,7 @@ bool ppmDecodeMasked(PpmModel* p, Coder* coder) {
 // Decodes until a symbol is found: in the current context, then after each escape in the
 // next suffix that has unmasked symbols. The coder is normalised after every interval.
 template <class Coder>
-bool ppmFindSymbol(PpmModel* p, Coder* coder) {
+bool ppmFindSymbol(PpmContextModel* p, Coder* coder) {
   const PpmRecords r = p->records();
   PPM_REQUIRE(p, ppmContextInUnits(p, p->minContext), PPM_REJECT_CONTEXT);
   if (r.numStats(p->minContext) != 1) {
@@ -205,7 +207,7 @@ bool ppmFindSymbol(PpmModel* p, Coder* coder) {
 }
 
 template <class Coder>
-bool ppmDecodeNext(PpmModel* p, Coder* coder, uint32_t* symbol) {
+bool ppmDecodeNext(PpmContextModel* p, Coder* coder, uint32_t* symbol) {
   if (!ppmFindSymbol(p, coder)) return false;
   *symbol = p->records().symbol(p->foundState);
   ppmNextContext(p);
@@ -216,7 +218,7 @@ bool ppmDecodeNext(PpmModel* p, Coder* coder, uint32_t* symbol) {
 
 // The next byte, or -1 with p->reject set.
 template <class Coder>
-int32_t ppmDecodeWith(PpmModel* p, Coder* coder) {
+int32_t ppmCodeSymbol(PpmContextModel* p, Coder* coder) {
   uint32_t symbol;
   return ppmDecodeNext(p, coder, &symbol) ? int32_t(symbol) : -1;
 }

@@ -4,6 +4,9 @@
 
 #include "base/types.h"
 
+// Binary contexts code a probability out of 2^14.
+const uint32_t PPM_BINARY_TOTAL_BITS = 14;
+const uint32_t PPM_BINARY_TOTAL = 1u << PPM_BINARY_TOTAL_BITS;
 // A symbol's frequency above this rescales its context.
 const uint32_t PPM_MAX_FREQ = 124;
 // Adaptation of binary probabilities and escape estimates: a period of 2^7 updates.

@@ -2,11 +2,11 @@
 // contexts from the top of the units area, larger blocks from its bottom; when both ends
 // meet, free blocks are glued into longer runs, larger blocks are split, and finally the
 // text area lends its top. Every step mirrors the compressor's, so both run out together.
-#include "unpack/ppm_arena.h"
+#include "ppm/ppm_arena.h"
 
 #include "base/memory.h"
 #include "base/strings.h"
-#include "unpack/ppm_records.h"
+#include "ppm/ppm_records.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Variant H's model update. All records are arena offsets; the procedures follow the
 // published algorithm step for step, since the compressor's model must evolve identically
 // (a different choice of frequency or allocation order would restart it elsewhere).
-#include "unpack/ppm_update.h"
+#include "ppm/ppm_update.h"
 
-#include "unpack/ppm_tables.h"
+#include "ppm/ppm_tables.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ uint32_t suffixState(const PpmRecords& r, uint32_t c, uint32_t symbol) {
 }
 
 // Keeps the states of several symbols sorted by falling frequency after halving them.
-uint32_t halveFrequencies(PpmModel* p, uint32_t stats, uint32_t count, int32_t* escFreq) {
+uint32_t halveFrequencies(PpmContextModel* p, uint32_t stats, uint32_t count, int32_t* escFreq) {
   const PpmRecords r = p->records();
   const uint32_t adder = p->orderFall != 0 ? 1 : 0;
   uint32_t sum = (r.freq(stats) + adder) >> 1;
@@ -74,7 +74,7 @@ uint32_t halveFrequencies(PpmModel* p, uint32_t stats, uint32_t count, int32_t* 
 // The context creation of variant H: from the current context's suffixes, the states whose
 // successor is still the found state's text position get new one-symbol contexts, longest
 // last. `suffixHit` is the found symbol's state in the suffix when the update already has it.
-uint32_t createSuccessors(PpmModel* p, bool skip, uint32_t suffixHit) {
+uint32_t createSuccessors(PpmContextModel* p, bool skip, uint32_t suffixHit) {
   const PpmRecords r = p->records();
   uint32_t pc = p->minContext;
   const uint32_t upBranch = r.successor(p->foundState);
@@ -140,7 +140,7 @@ uint32_t createSuccessors(PpmModel* p, bool skip, uint32_t suffixHit) {
 
 // The found symbol gains in the suffix too (while still rare here); returns its state there,
 // or 0 when it was not looked at.
-uint32_t updateSuffix(PpmModel* p, uint32_t foundSymbol, uint32_t foundFreq, bool* damaged) {
+uint32_t updateSuffix(PpmContextModel* p, uint32_t foundSymbol, uint32_t foundFreq, bool* damaged) {
   const PpmRecords r = p->records();
   const uint32_t pc = r.suffix(p->minContext);
   if (foundFreq >= SUFFIX_GAIN_BELOW || pc == 0) return 0;
@@ -169,7 +169,7 @@ uint32_t updateSuffix(PpmModel* p, uint32_t foundSymbol, uint32_t foundFreq, boo
 }
 
 // Adds the found symbol to context pc, which the escapes passed; false when memory ran out.
-bool addSymbol(PpmModel* p, uint32_t pc, uint32_t foundSymbol, uint32_t foundFreq, uint32_t successor,
+bool addSymbol(PpmContextModel* p, uint32_t pc, uint32_t foundSymbol, uint32_t foundFreq, uint32_t successor,
                uint32_t ns, uint32_t s0) {
   const PpmRecords r = p->records();
   const uint32_t ns1 = r.numStats(pc);
@@ -210,7 +210,7 @@ bool addSymbol(PpmModel* p, uint32_t pc, uint32_t foundSymbol, uint32_t foundFre
 }
 
 // The full update; false when memory ran out (or the model was found damaged).
-bool updateModel(PpmModel* p) {
+bool updateModel(PpmContextModel* p) {
   const PpmRecords r = p->records();
   const uint32_t foundSymbol = r.symbol(p->foundState);
   const uint32_t foundFreq = r.freq(p->foundState);
@@ -252,7 +252,7 @@ bool updateModel(PpmModel* p) {
 
 }  // namespace
 
-void ppmRescale(PpmModel* p) {
+void ppmRescale(PpmContextModel* p) {
   const PpmRecords r = p->records();
   const uint32_t c = p->minContext;
   const uint32_t oldCount = r.numStats(c);
@@ -294,7 +294,7 @@ void ppmRescale(PpmModel* p) {
   p->foundState = r.stats(c);
 }
 
-void ppmUpdateLater(PpmModel* p, uint32_t state) {
+void ppmUpdateLater(PpmContextModel* p, uint32_t state) {
   const PpmRecords r = p->records();
   p->foundState = state;
   r.setFreq(state, r.freq(state) + 4);
@@ -307,7 +307,7 @@ void ppmUpdateLater(PpmModel* p, uint32_t state) {
   }
 }
 
-void ppmUpdateAfterEscape(PpmModel* p, uint32_t state) {
+void ppmUpdateAfterEscape(PpmContextModel* p, uint32_t state) {
   const PpmRecords r = p->records();
   p->foundState = state;
   r.setFreq(state, r.freq(state) + 4);
@@ -317,7 +317,7 @@ void ppmUpdateAfterEscape(PpmModel* p, uint32_t state) {
   p->runLength = p->initRunLength;
 }
 
-void ppmNextContext(PpmModel* p) {
+void ppmNextContext(PpmContextModel* p) {
   const PpmRecords r = p->records();
   const uint32_t successor = r.successor(p->foundState);
   if (p->orderFall == 0 && successor > p->arena.text) {
