@@ -18,11 +18,13 @@ foreach(source ${BENCH_SOURCES})
   target_compile_options(${name} PRIVATE ${WARNINGS})
 endforeach()
 
-# The compression benchmark decodes through the extractor's decoder, whose error paths report
-# through the front end: it borrows the tests' recording front end.
-if(TARGET compression_bench AND TARGET test_stubs)
-  target_link_libraries(compression_bench PRIVATE test_stubs)
-endif()
+# The compression and filter benchmarks decode through the extractor's decoder, whose error
+# paths report through the front end: they borrow the tests' recording front end.
+foreach(name compression_bench filter_bench)
+  if(TARGET ${name} AND TARGET test_stubs)
+    target_link_libraries(${name} PRIVATE test_stubs)
+  endif()
+endforeach()
 
 # The CRC-32 benchmark measures zlib's crc32 as its peer.
 if(TARGET crc32_bench)

@@ -56,6 +56,9 @@ class LzEncoder {
   void finishFile(const Sink& sink);
 
   void setProgress(Progress progress);
+  // Filters (on unless turned off before the first file): parts of a file that pack smaller
+  // transformed (x86 code, audio, images, tables) go through a filter the decoder undoes.
+  void setFilters(bool enabled);
 
   // Sizes of the current (or just finished) file.
   uint64_t unpackedSize() const;

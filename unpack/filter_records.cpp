@@ -155,7 +155,7 @@ void defineFilter(LzFilters* f) {
   arrayInit(&filter.persistent);
   filter.runCount = 0;
   filter.lastLength = 0;
-  prepareProgram(&filter.program, f->code.data, f->code.size);
+  prepareProgram(&filter.program, f->code.data, f->code.size, f->recognizeBuiltins);
   arrayPush(&f->filters, filter);
 }
 

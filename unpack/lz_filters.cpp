@@ -19,6 +19,7 @@ void LzFilters::init() {
   lastFilterNumber = 0;
   vmInit(&vm);
   reject = FILTER_REJECT_NONE;
+  recognizeBuiltins = true;
 }
 
 void LzFilters::clearFilters() {

@@ -50,6 +50,7 @@ struct LzFilters {
   FilterVm vm;
   GrowArray<uint8_t> code;  // code bytes of the record being parsed
   FilterReject reject;  // why the last refused record was refused
+  bool recognizeBuiltins;  // true; tests turn it off to interpret built-in programs too
 
   // No filters, nothing pending.
   void init();
