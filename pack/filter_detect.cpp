@@ -98,7 +98,7 @@ bool findWave(const uint8_t* d, uint32_t size, uint64_t position, std::vector<Fi
       frame = le16(chunk + 20);
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (frame == 0 || frame > MAX_FRAME_BYTES) return false;
-      addRegion(regions, position + at + CHUNK_HEADER, length - length % frame, FILTER_DELTA, frame, frame);
+      addRegion(regions, position + at + CHUNK_HEADER, length - length % frame, FILTER_AUDIO, frame, frame);
       return true;
     }
     at += CHUNK_HEADER + length + (length & 1);

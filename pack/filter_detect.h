@@ -16,7 +16,7 @@ const uint32_t HEADER_PROBE = 4096;
 
 // A part of the file to filter: [start, end) as file offsets, which may reach past the end
 // of a damaged or cut file. unit: the sample frame or pixel row that ranges keep whole (1
-// for code); channels: interleaved byte channels (delta), or the row length in bytes
+// for code); channels: interleaved byte channels (audio), or the row length in bytes
 // (image).
 struct FilterRegion {
   uint64_t start;

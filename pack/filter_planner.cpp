@@ -170,9 +170,10 @@ struct Candidate {
 };
 
 // The filters tried for a range: both x86 forms for code; the predictor, or else a plain
-// delta of the three channels, for images.
+// delta of the same channels, for audio and images.
 std::vector<Candidate> candidatesFor(FilterKind kind, uint32_t channels) {
   if (isX86(kind)) return {{FILTER_X86_CALL, 0}, {FILTER_X86_CALL_JUMP, 0}};
+  if (kind == FILTER_AUDIO) return {{FILTER_AUDIO, channels}, {FILTER_DELTA, channels}};
   if (kind == FILTER_RGB && channels % RGB_PIXEL_BYTES == 0) {
     return {{FILTER_RGB, channels}, {FILTER_DELTA, RGB_PIXEL_BYTES}};
   }
@@ -192,6 +193,7 @@ void FilterPlanner::transform(const uint8_t* bytes, uint64_t start, uint32_t len
       x86Forward(scratch_.data(), length, uint32_t(start), kind == FILTER_X86_CALL_JUMP);
       break;
     case FILTER_DELTA: deltaForward(bytes, scratch_.data(), length, channels); break;
+    case FILTER_AUDIO: audioForward(bytes, scratch_.data(), length, channels); break;
     case FILTER_RGB: rgbForward(bytes, scratch_.data(), length, channels); break;
     default: break;
   }

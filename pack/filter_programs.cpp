@@ -89,6 +89,158 @@ std::vector<uint8_t> deltaProgram(const BuiltinSignature& sig) {
   return a.finish(sig.length, sig.crc);
 }
 
+// Audio: R0 channels (one per byte of a sample frame), R1 reads the input in order, R2 the
+// output position of the current byte, R3 the channel's state block (in the global area's
+// persistent part, which the run does not keep), R4 a pointer into it. Per channel the state
+// starts zeroed: the last three deltas D1-D3 with their weights K1-K3 (interleaved, so that
+// one pointer walks both), the last byte, its delta, the byte count and the seven error
+// sums; past the state, the output's end and the next channel's first output position (the
+// length is read from the global area, below the block). The block sits at a multiple of 64, so that the loops over the state and over the
+// sums end where the pointer's low six bits are 0. Each byte: shift the deltas, predict
+// from the last byte and the weighted deltas (in eighths), store the prediction less the
+// input byte, and add how far the input byte (in eighths) is from each delta, plain and
+// negated, to the error sums; every 32 bytes of a channel, the smallest sum (the first of
+// equal ones) moves its weight a step within -17..16 and the sums restart.
+const uint32_t AUDIO_STATE = 0x40;  // from the global area; a multiple of 64
+const uint32_t STATE_ALIGNMENT_MASK = 63;
+enum AudioSlot : uint32_t {
+  A_D1 = 0, A_K1 = 4, A_D2 = 8, A_D3 = 16, A_PREVIOUS = 24, A_PREVIOUS_DELTA = 28, A_COUNT = 32,
+  A_E0 = 36, A_E1 = 40, A_E2 = 44, A_OUTPUT_END = 64, A_NEXT_CHANNEL = 68,
+};
+// The range's length in the global area, seen from the state block.
+const uint32_t A_LENGTH = 0x1C - AUDIO_STATE;
+// A weight moves only while it stays within -17..16: weight + 17 below 34.
+const uint32_t AUDIO_WEIGHT_LOW = 17;
+const uint32_t AUDIO_WEIGHT_SPAN = 34;
+const uint32_t A_PAIR_STEP = 8;  // from one delta (and weight) to the next
+const uint32_t AUDIO_PERIOD_MASK = 31;
+const uint32_t EIGHTHS = 3;
+
+std::vector<uint8_t> audioProgram(const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto start = a.newLabel(), channel = a.newLabel(), clear = a.newLabel(), byte = a.newLabel(),
+             pairs = a.newLabel(), adapted = a.newLabel(), search = a.newLabel(), larger = a.newLabel(),
+             end = a.newLabel(), absolute = a.newLabel(), positive = a.newLabel(), weights = a.newLabel();
+  // Twice the length reaches the global area (R3) when the length is too large.
+  a.op(OP_MOV, reg(R5), reg(R4));
+  a.op(OP_ADD, reg(R5), reg(R4));
+  a.op(OP_CMP, reg(R5), reg(R3));
+  a.jump(OP_JB, start);
+  a.bind(end);
+  a.op(OP_RET);
+  a.bind(absolute);  // R5 = |R5|
+  a.op(OP_TEST, reg(R5), reg(R5));
+  a.jump(OP_JNS, positive);
+  a.op(OP_NEG, reg(R5));
+  a.bind(positive);
+  a.op(OP_RET);
+  a.bind(start);
+  a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
+  a.op(OP_ADD, reg(R3), imm(AUDIO_STATE));
+  a.op(OP_MOV, mem(R3, A_OUTPUT_END), reg(R5));
+  a.op(OP_MOV, mem(R3, A_NEXT_CHANNEL), reg(R4));
+  a.bind(channel);
+  a.op(OP_CMP, reg(R1), mem(R3, A_LENGTH));
+  a.jump(OP_JAE, end);
+  a.op(OP_MOV, reg(R2), mem(R3, A_NEXT_CHANNEL));
+  a.op(OP_INC, mem(R3, A_NEXT_CHANNEL));
+  a.op(OP_MOV, reg(R4), reg(R3));
+  a.bind(clear);
+  a.op(OP_MOV, mem(R4), imm(0));
+  a.op(OP_ADD, reg(R4), imm(4));
+  a.op(OP_TEST, reg(R4), imm(STATE_ALIGNMENT_MASK));
+  a.jump(OP_JNZ, clear);
+
+  a.bind(byte);
+  // D3 = D2, D2 = last delta - D1, D1 = last delta.
+  a.op(OP_MOV, mem(R3, A_D3), mem(R3, A_D2));
+  a.op(OP_MOV, reg(R5), mem(R3, A_PREVIOUS_DELTA));
+  a.op(OP_MOV, reg(R6), reg(R5));
+  a.op(OP_SUB, reg(R6), mem(R3, A_D1));
+  a.op(OP_MOV, mem(R3, A_D2), reg(R6));
+  a.op(OP_MOV, mem(R3, A_D1), reg(R5));
+  // Prediction: (8 x last byte + K1 D1 + K2 D2 + K3 D3) / 8.
+  a.op(OP_MOV, reg(R5), mem(R3, A_PREVIOUS));
+  a.op(OP_SHL, reg(R5), imm(EIGHTHS));
+  a.op(OP_MOV, reg(R4), reg(R3));
+  a.op(OP_ADD, reg(R4), imm(A_D3));
+  a.bind(weights);
+  a.op(OP_MOV, reg(R6), mem(R4, A_K1));
+  a.op(OP_MUL, reg(R6), mem(R4));
+  a.op(OP_ADD, reg(R5), reg(R6));
+  a.op(OP_SUB, reg(R4), imm(A_PAIR_STEP));
+  a.op(OP_CMP, reg(R4), reg(R3));
+  a.jump(OP_JAE, weights);
+  a.op(OP_SAR, reg(R5), imm(EIGHTHS));
+  // The input byte, sign-extended (its low byte is all the subtraction needs).
+  a.op(OP_MOVSX, reg(R6), mem(R1));
+  a.op(OP_INC, reg(R1));
+  a.op(OP_SUB, reg(R5), reg(R6));
+  a.opByte(OP_MOV, mem(R2), reg(R5));
+  // Last delta = the new byte less the last byte, as a signed byte; the new byte (in the
+  // low byte of R5, and in the output) becomes the last byte.
+  a.op(OP_SUB, reg(R5), mem(R3, A_PREVIOUS));
+  a.op(OP_MOVSX, mem(R3, A_PREVIOUS_DELTA), reg(R5));
+  a.op(OP_MOVZX, mem(R3, A_PREVIOUS), mem(R2));
+  // Error sums of the input byte in eighths, d: |d|, then |d - Dj| and |d + Dj| per delta.
+  a.op(OP_SHL, reg(R6), imm(EIGHTHS));
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.jump(OP_CALL, absolute);
+  a.op(OP_ADD, mem(R3, A_E0), reg(R5));
+  a.op(OP_ADD, reg(R4), imm(A_D3 + A_PAIR_STEP));  // the weights' loop left it a step below R3
+  a.bind(pairs);
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.op(OP_SUB, reg(R5), mem(R4));
+  a.jump(OP_CALL, absolute);
+  a.op(OP_ADD, mem(R4, A_E1), reg(R5));
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.op(OP_ADD, reg(R5), mem(R4));
+  a.jump(OP_CALL, absolute);
+  a.op(OP_ADD, mem(R4, A_E2), reg(R5));
+  a.op(OP_SUB, reg(R4), imm(A_PAIR_STEP));
+  a.op(OP_CMP, reg(R4), reg(R3));
+  a.jump(OP_JAE, pairs);
+  // Every 32 bytes (from the first): one pass over the sums finds the smallest (R5, at R6)
+  // and clears them.
+  a.op(OP_TEST, mem(R3, A_COUNT), imm(AUDIO_PERIOD_MASK));
+  a.jump(OP_JNZ, adapted);
+  a.op(OP_ADD, reg(R4), imm(A_E0 + A_PAIR_STEP));  // the pairs' loop left it a step below R3
+  a.op(OP_MOV, reg(R6), reg(R4));
+  a.op(OP_MOV, reg(R5), mem(R4));
+  a.bind(search);
+  a.op(OP_CMP, mem(R4), reg(R5));
+  a.jump(OP_JAE, larger);
+  a.op(OP_MOV, reg(R5), mem(R4));
+  a.op(OP_MOV, reg(R6), reg(R4));
+  a.bind(larger);
+  a.op(OP_MOV, mem(R4), imm(0));
+  a.op(OP_ADD, reg(R4), imm(4));
+  a.op(OP_TEST, reg(R4), imm(STATE_ALIGNMENT_MASK));
+  a.jump(OP_JNZ, search);
+  // Sum k (R6 = its address) moves weight (k - 1) / 2: down for odd k, up for even k. The
+  // weight's address less 4 is that of sum k less 40, rounded down to 8 (R3 is a multiple
+  // of 64); sum 0 thus moves a stand-in weight below the block that nothing reads.
+  a.op(OP_SUB, reg(R6), imm(A_E1));
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.op(OP_AND, reg(R6), imm(~(A_PAIR_STEP - 1)));
+  a.op(OP_AND, reg(R5), imm(A_K1));  // 0 (down) or 4 (up), made -1 or +1
+  a.op(OP_SHR, reg(R5), imm(1));
+  a.op(OP_DEC, reg(R5));
+  a.op(OP_ADD, reg(R5), mem(R6, A_K1));
+  a.op(OP_MOV, reg(R4), reg(R5));
+  a.op(OP_ADD, reg(R4), imm(AUDIO_WEIGHT_LOW));
+  a.op(OP_CMP, reg(R4), imm(AUDIO_WEIGHT_SPAN));
+  a.jump(OP_JAE, adapted);
+  a.op(OP_MOV, mem(R6, A_K1), reg(R5));
+  a.bind(adapted);
+  a.op(OP_INC, mem(R3, A_COUNT));
+  a.op(OP_ADD, reg(R2), reg(R0));
+  a.op(OP_CMP, reg(R2), mem(R3, A_OUTPUT_END));
+  a.jump(OP_JB, byte);
+  a.jump(OP_JMP, channel);
+  return a.finish(sig.length, sig.crc);
+}
+
 // RGB: R0 the row length in bytes + 3, R1 the first byte whose neighbours in its pixel were
 // stored less it (green's neighbours). Three channels are decoded one after the other into
 // the output after the input: each byte is a prediction less the input byte, the prediction
@@ -215,6 +367,7 @@ std::vector<uint8_t> buildProgram(FilterKind kind) {
     case FILTER_X86_CALL: return x86Program(false, sig);
     case FILTER_X86_CALL_JUMP: return x86Program(true, sig);
     case FILTER_DELTA: return deltaProgram(sig);
+    case FILTER_AUDIO: return audioProgram(sig);
     case FILTER_RGB: return rgbProgram(sig);
     default: return {};
   }
@@ -225,7 +378,7 @@ std::vector<uint8_t> buildProgram(FilterKind kind) {
 BuiltinSignature builtinSignature(FilterKind kind) {
   // The code lengths and CRC-32 values by which decoders know the routines.
   static const BuiltinSignature SIGNATURES[FILTER_KIND_COUNT] = {
-      {53, 0xAD576887}, {57, 0x3CD7E57E}, {29, 0x0E06077D}, {149, 0x1C2C5DC8}};
+      {53, 0xAD576887}, {57, 0x3CD7E57E}, {29, 0x0E06077D}, {149, 0x1C2C5DC8}, {216, 0xBC85E701}};
   return SIGNATURES[kind];
 }
 

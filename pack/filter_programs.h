@@ -14,6 +14,7 @@ enum FilterKind : uint8_t {
   FILTER_X86_CALL_JUMP,  // E8 and E9 targets
   FILTER_DELTA,          // bytes of interleaved channels as differences, channel by channel
   FILTER_RGB,            // 24-bit pixels as errors of a prediction from left, above, above-left
+  FILTER_AUDIO,          // bytes of interleaved channels as errors of an adaptive predictor
   FILTER_KIND_COUNT,
 };
 

@@ -31,7 +31,10 @@ FilterRange filterRange(FilterKind kind, uint64_t start, uint32_t length, uint32
   r.start = start;
   r.length = length;
   r.kind = kind;
-  if (kind == FILTER_RGB) {
+  if (kind == FILTER_AUDIO) {
+    r.registerMask = 1u << 0;
+    r.registers[0] = channels;
+  } else if (kind == FILTER_RGB) {
     r.registerMask = 1u << 0;
     r.registers[0] = channels + RGB_WIDTH_BIAS;
   } else if (kind == FILTER_DELTA) {

@@ -22,8 +22,8 @@ struct FilterRange {
 };
 
 // A range with the registers its kind's program reads: delta gets the channel count in R0,
-// the length in R2 and twice the length in R5 (where its output starts and ends); RGB the
-// row length in bytes (passed as `channels`) + 3 in R0.
+// the length in R2 and twice the length in R5 (where its output starts and ends); audio the
+// channel count in R0; RGB the row length in bytes (passed as `channels`) + 3 in R0.
 FilterRange filterRange(FilterKind kind, uint64_t start, uint32_t length, uint32_t channels = 0);
 
 // The filter numbers the decoder has been given, kept like the decoder keeps its filters:

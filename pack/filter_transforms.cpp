@@ -90,4 +90,68 @@ void deltaForward(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t chann
   }
 }
 
+namespace {
+
+// The audio predictor's state per channel: the last byte, its delta, the last three deltas
+// with their weights (in eighths) and the error sums that steer the weights.
+const uint32_t AUDIO_SUMS = 7;
+const uint32_t AUDIO_PERIOD = 32;
+const int32_t AUDIO_WEIGHT_MIN = -16;
+const int32_t AUDIO_WEIGHT_MAX = 16;
+
+struct AudioState {
+  int32_t previous, previousDelta, d1, d2, d3;
+  int32_t k[3];
+  uint32_t sums[AUDIO_SUMS];
+};
+
+int32_t shiftRightArithmetic(int32_t value, uint32_t count) { return value >= 0 ? value >> count : ~(~value >> count); }
+
+uint32_t absolute(int32_t value) { return value < 0 ? uint32_t(-int64_t(value)) : uint32_t(value); }
+
+// The weight of the best sum moves a step: sums 1, 3, 5 lower K1, K2, K3, sums 2, 4, 6
+// raise them; sum 0 (no delta) leaves them.
+void adaptWeights(AudioState* s) {
+  uint32_t best = 0;
+  for (uint32_t k = 1; k < AUDIO_SUMS; ++k) {
+    if (s->sums[k] < s->sums[best]) best = k;
+  }
+  for (uint32_t& sum : s->sums) sum = 0;
+  if (best == 0) return;
+  int32_t& weight = s->k[(best - 1) / 2];
+  if ((best & 1) != 0) {
+    if (weight >= AUDIO_WEIGHT_MIN) --weight;
+  } else if (weight < AUDIO_WEIGHT_MAX) {
+    ++weight;
+  }
+}
+
+// One byte of a channel: its stored form, with the state stepped as the decoder steps it.
+uint8_t encodeSample(AudioState* s, uint8_t value, uint32_t n) {
+  s->d3 = s->d2;
+  s->d2 = s->previousDelta - s->d1;
+  s->d1 = s->previousDelta;
+  const int32_t sum = s->previous * 8 + s->k[0] * s->d1 + s->k[1] * s->d2 + s->k[2] * s->d3;
+  const uint8_t predicted = uint8_t(shiftRightArithmetic(sum, 3));
+  const uint8_t stored = uint8_t(predicted - value);
+  s->previousDelta = int32_t(int8_t(uint8_t(value - s->previous)));
+  s->previous = value;
+  const int32_t d = int32_t(int8_t(stored)) * 8;
+  const int32_t deltas[AUDIO_SUMS] = {0, s->d1, -s->d1, s->d2, -s->d2, s->d3, -s->d3};
+  for (uint32_t k = 0; k < AUDIO_SUMS; ++k) s->sums[k] += absolute(d - deltas[k]);
+  if (n % AUDIO_PERIOD == 0) adaptWeights(s);
+  return stored;
+}
+
+}  // namespace
+
+void audioForward(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t channels) {
+  uint32_t o = 0;
+  for (uint32_t c = 0; c < channels && c < size; ++c) {
+    AudioState state = {};
+    uint32_t n = 0;
+    for (uint64_t i = c; i < size; i += channels) out[o++] = encodeSample(&state, in[i], n++);
+  }
+}
+
 }  // namespace filterpack

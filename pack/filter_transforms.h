@@ -21,4 +21,8 @@ void deltaForward(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t chann
 // minus itself.
 void rgbForward(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t rowBytes);
 
+// Audio: the bytes of `channels` interleaved channels, channel by channel, each byte stored
+// as the channel's adaptive prediction minus itself.
+void audioForward(const uint8_t* in, uint8_t* out, uint32_t size, uint32_t channels);
+
 }  // namespace filterpack

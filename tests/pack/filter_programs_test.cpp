@@ -3,6 +3,7 @@
 // native routine or interprets the code; the forward transforms are undone exactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,6 +144,40 @@ TEST(FilterPrograms, DeltaNativeAndInterpretedAgreeAndUndoTheTransform) {
     Bytes stored(c.size);
     deltaForward(original.data(), stored.data(), c.size, c.channels);
     EXPECT_EQ(decodeBothWays(filterRange(FILTER_DELTA, 0, c.size, c.channels), stored, 0, c.what), original) << c.what;
+  }
+}
+
+// Signals that drive the weights to both of their limits and keep them there (a slow wave
+// raises K1 to 16, an alternating one lowers it to -17), noise, and channel counts from one
+// to a whole stereo 16-bit frame and beyond the data.
+Bytes audioSignal(const char* shape, uint32_t size) {
+  std::mt19937 random(size);
+  Bytes out(size);
+  const std::string s = shape;
+  for (uint32_t i = 0; i < size; ++i) {
+    if (s == "wave") out[i] = uint8_t(128 + 120 * std::sin(i / 900.0));
+    if (s == "alternating") out[i] = uint8_t((i & 1) != 0 ? 20 + i % 7 : 230 - i % 5);
+    if (s == "noise") out[i] = uint8_t(random());
+  }
+  return out;
+}
+
+TEST(FilterPrograms, AudioNativeAndInterpretedAgreeAndUndoTheTransform) {
+  struct Case {
+    const char* shape;
+    uint32_t size;
+    uint32_t channels;
+  };
+  const Case cases[] = {
+      {"wave", OUTPUT_AFTER_INPUT_LIMIT - 1, 1}, {"alternating", 60000, 1}, {"noise", 5000, 4},
+      {"wave", 40001, 2},  {"noise", 3, 7}, {"alternating", 33, 1}, {"noise", 1, 1},
+  };
+  for (const Case& c : cases) {
+    const Bytes original = audioSignal(c.shape, c.size);
+    Bytes stored(c.size);
+    audioForward(original.data(), stored.data(), c.size, c.channels);
+    EXPECT_EQ(decodeBothWays(filterRange(FILTER_AUDIO, 0, c.size, c.channels), stored, 0, c.shape), original)
+        << c.shape << " " << c.size << " bytes, " << c.channels << " channels";
   }
 }
 
