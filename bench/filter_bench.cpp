@@ -94,14 +94,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  using filterpack::FilterKind;
   const Routine routines[] = {
       {"x86Call", BUILTIN_X86_CALL, 0x3BFFF, true, filterpack::FILTER_X86_CALL, 0},
       {"x86CallJump", BUILTIN_X86_CALL_JUMP, 0x3BFFF, true, filterpack::FILTER_X86_CALL_JUMP, 0},
       {"delta (4 channels)", BUILTIN_DELTA, 0x1DFFF, true, filterpack::FILTER_DELTA, 4},
       {"itaniumBranch", BUILTIN_ITANIUM_BRANCH, 0x3BFFF, false, filterpack::FILTER_DELTA, 0},
-      {"rgbImage", BUILTIN_RGB_IMAGE, 0x1DFFF, false, filterpack::FILTER_DELTA, 3 * 640 + 3},
-      {"audio (4 channels)", BUILTIN_AUDIO, 0x1DFFF, false, filterpack::FILTER_DELTA, 4},
+      {"rgbImage", BUILTIN_RGB_IMAGE, 0x1DFFF, true, filterpack::FILTER_RGB, 3 * 640},
+      {"audio (4 channels)", BUILTIN_AUDIO, 0x1DFFF, true, filterpack::FILTER_AUDIO, 4},
       {"textCase", BUILTIN_TEXT_CASE, 0x1DFFF, false, filterpack::FILTER_DELTA, 0},
   };
   FilterVm vm;
