@@ -68,6 +68,20 @@ std::vector<uint8_t> x86Program(bool withJumps, const BuiltinSignature& sig) {
 // the length (where the output ends); the input is read in order through R1 (0). The
 // output follows the input: for each channel, R3 steps over its interleaved positions and
 // R6 is the running byte from which each input byte is subtracted.
+// The routines whose output follows their input leave ranges of 0x1E000 bytes or more as
+// they are: twice the length (R5) then reaches the global area (R3). Binds `end` to a ret
+// that such lengths go to; others go on after it.
+void endUnlessOutputFits(ProgramAssembler* a, ProgramAssembler::Label end) {
+  const auto fits = a->newLabel();
+  a->op(OP_MOV, reg(R5), reg(R4));
+  a->op(OP_ADD, reg(R5), reg(R4));
+  a->op(OP_CMP, reg(R5), reg(R3));
+  a->jump(OP_JB, fits);
+  a->bind(end);
+  a->op(OP_RET);
+  a->bind(fits);
+}
+
 std::vector<uint8_t> deltaProgram(const BuiltinSignature& sig) {
   ProgramAssembler a;
   const auto channel = a.newLabel(), byte = a.newLabel();
@@ -118,23 +132,10 @@ const uint32_t EIGHTHS = 3;
 
 std::vector<uint8_t> audioProgram(const BuiltinSignature& sig) {
   ProgramAssembler a;
-  const auto start = a.newLabel(), channel = a.newLabel(), clear = a.newLabel(), byte = a.newLabel(),
+  const auto channel = a.newLabel(), clear = a.newLabel(), byte = a.newLabel(),
              pairs = a.newLabel(), adapted = a.newLabel(), search = a.newLabel(), larger = a.newLabel(),
              end = a.newLabel(), absolute = a.newLabel(), positive = a.newLabel(), weights = a.newLabel();
-  // Twice the length reaches the global area (R3) when the length is too large.
-  a.op(OP_MOV, reg(R5), reg(R4));
-  a.op(OP_ADD, reg(R5), reg(R4));
-  a.op(OP_CMP, reg(R5), reg(R3));
-  a.jump(OP_JB, start);
-  a.bind(end);
-  a.op(OP_RET);
-  a.bind(absolute);  // R5 = |R5|
-  a.op(OP_TEST, reg(R5), reg(R5));
-  a.jump(OP_JNS, positive);
-  a.op(OP_NEG, reg(R5));
-  a.bind(positive);
-  a.op(OP_RET);
-  a.bind(start);
+  endUnlessOutputFits(&a, end);
   a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
   a.op(OP_ADD, reg(R3), imm(AUDIO_STATE));
   a.op(OP_MOV, mem(R3, A_OUTPUT_END), reg(R5));
@@ -238,6 +239,12 @@ std::vector<uint8_t> audioProgram(const BuiltinSignature& sig) {
   a.op(OP_CMP, reg(R2), mem(R3, A_OUTPUT_END));
   a.jump(OP_JB, byte);
   a.jump(OP_JMP, channel);
+  a.bind(absolute);  // R5 = |R5|
+  a.op(OP_TEST, reg(R5), reg(R5));
+  a.jump(OP_JNS, positive);
+  a.op(OP_NEG, reg(R5));
+  a.bind(positive);
+  a.op(OP_RET);
   return a.finish(sig.length, sig.crc);
 }
 
@@ -267,17 +274,9 @@ std::vector<uint8_t> rgbProgram(const BuiltinSignature& sig) {
   const auto channel = a.newLabel(), byte = a.newLabel(), predicted = a.newLabel(), notLast = a.newLabel(),
              upLeft = a.newLabel(), chosen = a.newLabel(), green = a.newLabel(), done = a.newLabel(),
              end = a.newLabel();
-  // Twice the length reaches the global area (R3) when the length is too large.
-  const auto start = a.newLabel();
   a.op(OP_TEST, reg(R1), reg(R1));
   a.jump(OP_JS, end);
-  a.op(OP_MOV, reg(R5), reg(R4));
-  a.op(OP_ADD, reg(R5), reg(R4));
-  a.op(OP_CMP, reg(R5), reg(R3));
-  a.jump(OP_JB, start);
-  a.bind(end);
-  a.op(OP_RET);
-  a.bind(start);
+  endUnlessOutputFits(&a, end);
   a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
   a.op(OP_SUB, reg(SP), imm(RGB_RESERVED));
   a.op(OP_MOV, mem(SP, RGB_GREEN_START), reg(R1));

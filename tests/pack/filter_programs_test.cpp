@@ -217,6 +217,14 @@ TEST(FilterPrograms, RgbNativeAndInterpretedAgreeAndUndoTheTransform) {
   }
 }
 
+// Ranges of 0x1E000 bytes and more are left as they are, both ways. (The delta program has
+// no room for this check; the compressor never gives it such ranges.)
+TEST(FilterPrograms, PredictorsLeaveRangesTooLargeForTheirOutputAsTheyAre) {
+  const Bytes data = picture("noise", OUTPUT_AFTER_INPUT_LIMIT, 300);
+  EXPECT_EQ(decodeBothWays(filterRange(FILTER_RGB, 0, OUTPUT_AFTER_INPUT_LIMIT, 300), data, 0, "image"), data);
+  EXPECT_EQ(decodeBothWays(filterRange(FILTER_AUDIO, 0, OUTPUT_AFTER_INPUT_LIMIT, 4), data, 0, "audio"), data);
+}
+
 // Where red and blue start (R1) moves the pixel grid of the green step; a negative R1 leaves
 // the range as it is.
 TEST(FilterPrograms, RgbGreenStartAgreesBothWays) {
