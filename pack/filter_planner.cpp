@@ -20,8 +20,12 @@ const uint32_t PLAIN_CHUNK = 0x1C000;
 // Near calls (E8 with a target within 16 MiB either way) at least this often mark x86 code;
 // in other data they come about once per 32 KiB.
 const uint32_t CODE_CALL_SPACING = 1024;
-// A record with the program's code, as a round figure, charged to a filter on trial.
+// A record with the program's code, as a round figure, charged to a filter on trial (in
+// proportion to the sample).
 const uint64_t RECORD_COST = 64;
+// The trial packs at most this much of a range: enough to see what a filter does, at a
+// fraction of the time.
+const uint32_t TRIAL_SAMPLE = 0x8000;
 // Tables: record widths tried, the sample the byte statistics are taken over, and how much
 // the delta must lower the order-0 entropy to be worth a trial.
 const uint32_t TABLE_WIDTHS[] = {1, 2, 3, 4, 6, 8, 12, 16, 20, 24, 32};
@@ -199,24 +203,30 @@ void FilterPlanner::transform(const uint8_t* bytes, uint64_t start, uint32_t len
   }
 }
 
+// The trial packs a sample from the range's start, transformed as if it were the range:
+// whole units (sample frames, rows) of it, or the whole range when it is short.
 void FilterPlanner::tryRange(uint8_t* bytes, uint64_t start, uint32_t length, FilterKind kind, uint32_t channels,
                              std::vector<FilterRange>* ranges) {
   if (length == 0 || (isX86(kind) && start + length >= X86_POSITION_LIMIT)) return;
-  uint64_t best = trialSize(bytes, length);
-  std::vector<uint8_t> kept;
-  Candidate keptAs = {kind, channels};
-  for (const Candidate& c : candidatesFor(kind, channels)) {
-    transform(bytes, start, length, c.kind, c.channels);
-    const uint64_t size = trialSize(scratch_.data(), length) + RECORD_COST;
+  const uint32_t unit = std::max<uint32_t>(channels, 1);
+  uint32_t sample = length;
+  if (length > TRIAL_SAMPLE && TRIAL_SAMPLE >= unit) sample = TRIAL_SAMPLE - TRIAL_SAMPLE % unit;
+  uint64_t best = trialSize(bytes, sample);
+  const uint64_t recordCost = RECORD_COST * sample / length;
+  const Candidate* keptAs = nullptr;
+  const std::vector<Candidate> candidates = candidatesFor(kind, channels);
+  for (const Candidate& c : candidates) {
+    transform(bytes, start, sample, c.kind, c.channels);
+    const uint64_t size = trialSize(scratch_.data(), sample) + recordCost;
     if (size < best) {
       best = size;
-      kept.swap(scratch_);
-      keptAs = c;
+      keptAs = &c;
     }
   }
-  if (kept.empty()) return;
-  std::memcpy(bytes, kept.data(), length);
-  ranges->push_back(filterRange(keptAs.kind, start, length, keptAs.channels));
+  if (keptAs == nullptr) return;
+  transform(bytes, start, length, keptAs->kind, keptAs->channels);
+  std::memcpy(bytes, scratch_.data(), length);
+  ranges->push_back(filterRange(keptAs->kind, start, length, keptAs->channels));
 }
 
 }  // namespace filterpack
