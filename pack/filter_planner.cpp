@@ -23,8 +23,8 @@ const uint32_t CODE_CALL_SPACING = 1024;
 // A record with the program's code, as a round figure, charged to a filter on trial (in
 // proportion to the sample).
 const uint64_t RECORD_COST = 64;
-// The trial packs at most this much of a range: enough to see what a filter does, at a
-// fraction of the time.
+// The trial packs at most this much of an audio or image range: enough to see what a
+// predictor does, at a fraction of the time.
 const uint32_t TRIAL_SAMPLE = 0x8000;
 // Tables: record widths tried, the sample the byte statistics are taken over, and how much
 // the delta must lower the order-0 entropy to be worth a trial.
@@ -36,6 +36,7 @@ const uint64_t X86_POSITION_LIMIT = uint64_t(1) << 31;
 const uint32_t RGB_PIXEL_BYTES = 3;
 
 bool isX86(FilterKind kind) { return kind == FILTER_X86_CALL || kind == FILTER_X86_CALL_JUMP; }
+bool isMedia(FilterKind kind) { return kind == FILTER_AUDIO || kind == FILTER_RGB; }
 
 bool looksLikeCode(const uint8_t* d, uint32_t size) {
   uint32_t calls = 0;
@@ -203,14 +204,16 @@ void FilterPlanner::transform(const uint8_t* bytes, uint64_t start, uint32_t len
   }
 }
 
-// The trial packs a sample from the range's start, transformed as if it were the range:
-// whole units (sample frames, rows) of it, or the whole range when it is short.
+// The trial packs the range, or for audio and images a sample from its start (whole sample
+// frames or rows), transformed as if it were the range: their predictors gain much or
+// nothing, so a sample tells. Code and tables gain a little where they gain, and a sample
+// misjudges them.
 void FilterPlanner::tryRange(uint8_t* bytes, uint64_t start, uint32_t length, FilterKind kind, uint32_t channels,
                              std::vector<FilterRange>* ranges) {
   if (length == 0 || (isX86(kind) && start + length >= X86_POSITION_LIMIT)) return;
   const uint32_t unit = std::max<uint32_t>(channels, 1);
   uint32_t sample = length;
-  if (length > TRIAL_SAMPLE && TRIAL_SAMPLE >= unit) sample = TRIAL_SAMPLE - TRIAL_SAMPLE % unit;
+  if (isMedia(kind) && length > TRIAL_SAMPLE && TRIAL_SAMPLE >= unit) sample = TRIAL_SAMPLE - TRIAL_SAMPLE % unit;
   uint64_t best = trialSize(bytes, sample);
   const uint64_t recordCost = RECORD_COST * sample / length;
   const Candidate* keptAs = nullptr;
