@@ -1,4 +1,6 @@
-// The compressor of tul at levels 1, 3 and 5 next to gzip -9, zstd -19 and xz -9, all measured
+// The compressor of tul at levels 1, 3 and 5 (and, with --no-filters, at the best level
+// without its filters) next to gzip -9, bzip2 -9, zstd -19, xz -9 and xz with its x86
+// filter, all measured
 // in the same run over the corpus of bench/make_corpus.sh: packed size, and compression and
 // decompression speed in MB/s of input (10^6 bytes per second of CPU time, single-threaded).
 // Each level packs as tul a does, with the context model where the level uses it; "tul -5 lz"
@@ -10,7 +12,7 @@
 // shared: for us the process's own, for the peers that of the child processes (one shell and
 // the tool per run). Each measurement is the best of --repeat runs.
 //
-// Usage: compression_bench [--corpus DIR] [--levels 1,3,5] [--repeat N] [--only NAME]
+// Usage: compression_bench [--corpus DIR] [--levels 1,3,5] [--repeat N] [--only NAME] [--no-filters 1]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,8 +45,10 @@ struct Peer {
 
 const Peer PEERS[] = {
     {"gzip -9", "gzip -9 -c", "gzip -d -c"},
+    {"bzip2 -9", "bzip2 -9 -c", "bzip2 -d -c"},
     {"zstd -19", "zstd -19 -T1 -q -c", "zstd -d -q -c"},
     {"xz -9", "xz -9 -T1 -c", "xz -d -c"},
+    {"xz --x86 -9", "xz --x86 --lzma2=preset=9 -T1 -c", "xz -d -c"},
 };
 
 struct Result {
@@ -59,9 +63,10 @@ struct Result {
 // Level 0 in the benchmark's list stands for the best level with LZ alone.
 const int BEST_LZ_ONLY = 0;
 
-Bytes packOurs(int level, const Bytes& data) {
+Bytes packOurs(int level, bool filters, const Bytes& data) {
   const bool lzOnly = level == BEST_LZ_ONLY;
   PackEncoder encoder(lzOnly ? LzEncoder::MAX_LEVEL : level, lzOnly ? PpmChoice() : defaultPpmChoice(level));
+  encoder.setFilters(filters);
   Bytes packed;
   const LzEncoder::Sink sink = [&packed](const uint8_t* bytes, size_t size) {
     packed.insert(packed.end(), bytes, bytes + size);
@@ -86,13 +91,13 @@ Bytes unpackOurs(const Bytes& packed, size_t size) {
   return output;
 }
 
-bool measureOurs(int level, const Bytes& data, int repeat, Result* result) {
-  result->tool = level == BEST_LZ_ONLY ? "tul -5 lz" : "tul -" + std::to_string(level);
+bool measureOurs(int level, bool filters, const Bytes& data, int repeat, Result* result) {
+  result->tool = (level == BEST_LZ_ONLY ? "tul -5 lz" : "tul -" + std::to_string(level)) + (filters ? "" : " nf");
   result->size = data.size();
   result->packSeconds = result->unpackSeconds = 1e30;
   for (int run = 0; run < repeat; run++) {
     double start = cpuSeconds(RUSAGE_SELF);
-    const Bytes packed = packOurs(level, data);
+    const Bytes packed = packOurs(level, filters, data);
     result->packSeconds = std::min(result->packSeconds, cpuSeconds(RUSAGE_SELF) - start);
     result->packed = packed.size();
     start = cpuSeconds(RUSAGE_SELF);
@@ -143,7 +148,7 @@ bool measurePeer(const Peer& peer, const std::string& inputPath, const Bytes& da
 
 
 void printRow(const std::string& name, const Result& r) {
-  std::printf("| %-10s | %-9s | %10llu | %10llu | %6.2f%% | %9.2f | %9.1f |\n", name.c_str(),
+  std::printf("| %-10s | %-11s | %10llu | %10llu | %6.2f%% | %9.2f | %9.1f |\n", name.c_str(),
               r.tool.c_str(), static_cast<unsigned long long>(r.size),
               static_cast<unsigned long long>(r.packed), 100.0 * double(r.packed) / double(std::max<uint64_t>(r.size, 1)),
               megabytesPerSecond(r.size, r.packSeconds), megabytesPerSecond(r.size, r.unpackSeconds));
@@ -196,6 +201,34 @@ void printGoals(const std::vector<Result>& totals, int defaultLevel) {
   }
 }
 
+// The filter goals per category: executables at least as small as xz with its x86 filter,
+// audio smaller than every general-purpose peer.
+std::string categoryGoal(const std::string& name, const std::vector<Result>& results, int bestLevel) {
+  const Result* best = findTool(results, "tul -" + std::to_string(bestLevel));
+  if (best == nullptr) return "";
+  char line[256];
+  if (name == "exe.bin") {
+    const Result* xz = findTool(results, "xz --x86 -9");
+    if (xz == nullptr) return "";
+    std::snprintf(line, sizeof line, "%s: %s %llu vs xz --x86 -9 %llu (goal: not larger): %s", name.c_str(),
+                  best->tool.c_str(), static_cast<unsigned long long>(best->packed),
+                  static_cast<unsigned long long>(xz->packed), best->packed <= xz->packed ? "met" : "missed");
+    return line;
+  }
+  if (name == "audio.wav") {
+    const Result* smallest = nullptr;
+    for (const Result& r : results) {
+      if (r.tool.rfind("tul", 0) != 0 && (smallest == nullptr || r.packed < smallest->packed)) smallest = &r;
+    }
+    if (smallest == nullptr) return "";
+    std::snprintf(line, sizeof line, "%s: %s %llu vs the smallest peer, %s, %llu (goal: smaller): %s", name.c_str(),
+                  best->tool.c_str(), static_cast<unsigned long long>(best->packed), smallest->tool.c_str(),
+                  static_cast<unsigned long long>(smallest->packed), best->packed < smallest->packed ? "met" : "missed");
+    return line;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,12 +236,15 @@ int main(int argc, char** argv) {
   std::vector<int> levels = {1, 3, 5, BEST_LZ_ONLY};
   int repeat = 1;
   std::string only;
+  bool withoutFilters = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--corpus") {
       corpus = argv[i + 1];
     } else if (option == "--repeat") {
       repeat = std::max(1, std::atoi(argv[i + 1]));
+    } else if (option == "--no-filters") {
+      withoutFilters = std::atoi(argv[i + 1]) != 0;
     } else if (option == "--only") {
       only = argv[i + 1];
     } else if (option == "--levels") {
@@ -217,17 +253,19 @@ int main(int argc, char** argv) {
         if (*p >= '0' && *p <= '5') levels.push_back(*p - '0');
       }
     } else {
-      std::fprintf(stderr, "usage: %s [--corpus DIR] [--levels 1,3,5] [--repeat N] [--only NAME]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--corpus DIR] [--levels 1,3,5] [--repeat N] [--only NAME] [--no-filters 1]\n",
+                   argv[0]);
       return 2;
     }
   }
   const std::string scratch = corpus + "/scratch";
   if (std::system(("mkdir -p '" + scratch + "'").c_str()) != 0) return 2;
 
-  std::printf("| data       | tool      |      bytes |     packed |  ratio | pack MB/s | unpack MB/s |\n");
-  std::printf("|------------|-----------|------------|------------|--------|-----------|-------------|\n");
+  std::printf("| data       | tool        |      bytes |     packed |  ratio | pack MB/s | unpack MB/s |\n");
+  std::printf("|------------|-------------|------------|------------|--------|-----------|-------------|\n");
   std::vector<Result> totals;
   std::vector<std::string> modelGoals;
+  std::vector<std::string> categoryGoals;
   for (const char* name : CORPUS_FILES) {
     if (!only.empty() && only != name) continue;
     const std::string path = corpus + "/" + name;
@@ -239,7 +277,12 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     for (const int level : levels) {
       Result r;
-      if (!measureOurs(level, data, repeat, &r)) return 1;
+      if (!measureOurs(level, true, data, repeat, &r)) return 1;
+      results.push_back(r);
+    }
+    if (withoutFilters) {
+      Result r;
+      if (!measureOurs(LzEncoder::MAX_LEVEL, false, data, repeat, &r)) return 1;
       results.push_back(r);
     }
     for (const Peer& peer : PEERS) {
@@ -262,9 +305,13 @@ int main(int argc, char** argv) {
       if (totals.size() <= k) totals.push_back(Result{});
       addTo(&totals[k], results[k]);
     }
+    categoryGoals.push_back(categoryGoal(name, results, LzEncoder::MAX_LEVEL));
   }
   for (const Result& total : totals) printRow("total", total);
   printGoals(totals, LzEncoder::DEFAULT_LEVEL);
   for (const std::string& line : modelGoals) std::printf("  %s\n", line.c_str());
+  for (const std::string& line : categoryGoals) {
+    if (!line.empty()) std::printf("  %s\n", line.c_str());
+  }
   return 0;
 }

@@ -18,9 +18,10 @@ foreach(source ${BENCH_SOURCES})
   target_compile_options(${name} PRIVATE ${WARNINGS})
 endforeach()
 
-# The compression and context-model benchmarks decode through the extractor's decoder, whose
-# error paths report through the front end: they borrow the tests' recording front end.
-foreach(name compression_bench ppm_bench)
+# The compression, context-model and filter benchmarks decode through the extractor's
+# decoder, whose error paths report through the front end: they borrow the tests' recording
+# front end.
+foreach(name compression_bench ppm_bench filter_bench)
   if(TARGET ${name} AND TARGET test_stubs)
     target_link_libraries(${name} PRIVATE test_stubs)
   endif()

@@ -107,6 +107,10 @@ void BlockCoder::beginFile(bool solid) {
 BlockCoder::CodedToken BlockCoder::codeToken(const LzToken& token) {
   CodedToken coded = {};
   coded.lowValue = NO_LOW;
+  if (token.length == 0) {
+    coded.mainSymbol = SYMBOL_FILTER;
+    return coded;
+  }
   if (token.distance == 0) {
     coded.mainSymbol = token.literal;
     return coded;
@@ -298,6 +302,11 @@ void BlockCoder::writeToken(const CodedToken& token, uint8_t lowSymbol) {
   const int main = token.mainSymbol;
   assert(lengths_[main] != 0);
   out_.writeBits(codes_[main], lengths_[main]);
+  if (main == SYMBOL_FILTER) {
+    for (const uint8_t b : records_.front()) out_.writeBits(b, 8);
+    records_.pop_front();
+    return;
+  }
   if (main < SYMBOL_REP_FIRST) return;  // literal or the last match again
   if (main < SYMBOL_SHORT_FIRST) {
     const int at = REP_LEN_LENGTHS_AT + token.secondSymbol;

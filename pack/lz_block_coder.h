@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "pack/lz_bit_writer.h"
@@ -25,6 +26,8 @@ struct LzToken {
 
 inline LzToken literalToken(uint8_t byte) { return {0, 1, byte}; }
 inline LzToken matchToken(uint32_t length, uint32_t distance) { return {distance, uint16_t(length), 0}; }
+// A filter record (length 0): its bytes are the next ones given to addFilterRecord.
+inline LzToken filterToken() { return {0, 0, 0}; }
 
 // Symbol counts of the four codes of a table set.
 struct SymbolCounts {
@@ -43,6 +46,8 @@ class BlockCoder {
   // Adds parser tokens in order; they must be codable in the state the previous tokens left
   // (classifyMatch() is not KIND_NONE). Whole blocks go to output() as they are decided.
   void addTokens(const LzToken* tokens, size_t count);
+  // The bytes after symbol 257 of the next filter token, in token order.
+  void addFilterRecord(std::vector<uint8_t> bytes) { records_.push_back(std::move(bytes)); }
   // Writes what is pending and the end-of-file mark, and pads to a byte boundary; nothing
   // when the file's data went on in another kind of block since endBlockForOther.
   void finishFile();
@@ -80,6 +85,7 @@ class BlockCoder {
   BitWriter out_;
   RepState repState_;
   std::vector<CodedToken> pending_;
+  std::deque<std::vector<uint8_t>> records_;  // of the filter tokens not yet written
   SymbolCounts pendingCounts_;  // of pending_ before the current segment
   SymbolCounts segmentCounts_;  // of the tokens since the last split check
   size_t segmentStart_ = 0;

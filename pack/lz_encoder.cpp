@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <deque>
 #include <vector>
 
+#include "pack/filter_planner.h"
 #include "pack/lz_block_coder.h"
 #include "pack/lz_lazy_parser.h"
 #include "pack/lz_optimal_parser.h"
@@ -72,7 +74,9 @@ struct LzEncoder::Impl {
   explicit Impl(int level);
 
   void slideBuffer();
+  void settleFilters(bool atFileEnd);
   void parseFrames(bool atFileEnd);
+  void addTokensWithRecords(uint32_t from);
   void drain(const Sink& sink);
   uint64_t streamPosOf(uint32_t index) const { return bufferStart + index; }
 
@@ -80,6 +84,7 @@ struct LzEncoder::Impl {
   uint64_t bufferStart = 0;   // stream position of buffer[0]
   uint32_t dataEnd = 0;       // buffer index: end of the input so far
   uint32_t parsePos = 0;      // buffer index: first byte not yet parsed
+  uint32_t settledEnd = 0;    // buffer index: bytes before it are final (filters decided)
   uint64_t fileStart = 0;     // stream position where the current file began
   uint64_t historyStart = 0;  // stream position before which no match may reach
   std::unique_ptr<LzParser> parser;
@@ -87,6 +92,12 @@ struct LzEncoder::Impl {
   std::vector<LzToken> tokens;
   uint64_t packedBytes = 0;
   Progress progress;
+  bool filters = true;
+  filterpack::FilterPlanner planner;
+  filterpack::FilterNumbers filterNumbers;
+  std::vector<filterpack::FilterRange> newRanges;
+  std::deque<filterpack::FilterRange> waitingRanges;  // decided, record not yet emitted
+  std::vector<LzToken> withRecords;
 };
 
 LzEncoder::Impl::Impl(int level) : buffer(BUFFER_SIZE) {
@@ -105,14 +116,48 @@ void LzEncoder::Impl::slideBuffer() {
   bufferStart += shift;
   dataEnd -= shift;
   parsePos -= shift;
+  settledEnd -= shift;
   parser->slide(shift);
+}
+
+// The parse may only see bytes whose filters are decided, as a filtered range is packed in
+// its transformed form.
+void LzEncoder::Impl::settleFilters(bool atFileEnd) {
+  if (!filters) {
+    settledEnd = dataEnd;
+    return;
+  }
+  newRanges.clear();
+  settledEnd += planner.settle(buffer.data() + settledEnd, dataEnd - settledEnd, atFileEnd, &newRanges);
+  waitingRanges.insert(waitingRanges.end(), newRanges.begin(), newRanges.end());
+}
+
+// Tokens parsed from buffer index `from`, with a filter record before the token in which
+// each waiting range starts (the record gives the range's start relative to that token).
+void LzEncoder::Impl::addTokensWithRecords(uint32_t from) {
+  if (waitingRanges.empty()) {
+    coder.addTokens(tokens.data(), tokens.size());
+    return;
+  }
+  withRecords.clear();
+  uint64_t pos = streamPosOf(from) - fileStart;
+  for (const LzToken& token : tokens) {
+    while (!waitingRanges.empty() && waitingRanges.front().start < pos + token.length) {
+      coder.addFilterRecord(filterNumbers.record(waitingRanges.front(), uint32_t(waitingRanges.front().start - pos)));
+      withRecords.push_back(filterToken());
+      waitingRanges.pop_front();
+    }
+    withRecords.push_back(token);
+    pos += token.length;
+  }
+  coder.addTokens(withRecords.data(), withRecords.size());
 }
 
 void LzEncoder::Impl::parseFrames(bool atFileEnd) {
   for (;;) {
     const uint64_t parsed = streamPosOf(parsePos) - fileStart;
     const uint64_t frameEndPos = fileStart + (parsed / FRAME_SIZE + 1) * FRAME_SIZE;
-    const uint64_t dataEndPos = streamPosOf(dataEnd);
+    const uint64_t dataEndPos = streamPosOf(settledEnd);
     uint64_t limitPos = frameEndPos + FRAME_LOOKAHEAD;
     if (limitPos > dataEndPos) {
       if (!atFileEnd || parsePos >= dataEnd) return;
@@ -124,8 +169,9 @@ void LzEncoder::Impl::parseFrames(bool atFileEnd) {
     window.limit = uint32_t(limitPos - bufferStart);
     const uint32_t frameEnd = uint32_t(std::min(frameEndPos, limitPos) - bufferStart);
     RepState state = coder.repState();
+    const uint32_t from = parsePos;
     parsePos = parser->parse(window, parsePos, frameEnd, &state, &tokens);
-    coder.addTokens(tokens.data(), tokens.size());
+    addTokensWithRecords(from);
     tokens.clear();
     if (progress) progress(streamPosOf(parsePos) - fileStart, packedBytes + coder.output().bytes().size());
   }
@@ -154,6 +200,9 @@ void LzEncoder::beginFile(bool solid) {
   s.packedBytes = 0;
   s.coder.beginFile(solid);
   s.parser->beginFile(solid);
+  s.settledEnd = s.dataEnd;
+  s.planner.beginFile();
+  if (!solid) s.filterNumbers.reset();
 }
 
 void LzEncoder::write(const uint8_t* data, size_t size, const Sink& sink) {
@@ -166,6 +215,7 @@ void LzEncoder::write(const uint8_t* data, size_t size, const Sink& sink) {
     s.dataEnd += uint32_t(piece);
     data += piece;
     size -= piece;
+    s.settleFilters(false);
     s.parseFrames(false);
     s.drain(sink);
   }
@@ -173,7 +223,9 @@ void LzEncoder::write(const uint8_t* data, size_t size, const Sink& sink) {
 
 void LzEncoder::finishFile(const Sink& sink) {
   Impl& s = *impl_;
+  s.settleFilters(true);
   s.parseFrames(true);
+  assert(s.waitingRanges.empty());
   s.coder.finishFile();
   s.drain(sink);
 }
@@ -200,6 +252,8 @@ void LzEncoder::skip(const uint8_t* data, size_t size) {
 }
 
 void LzEncoder::setProgress(Progress progress) { impl_->progress = std::move(progress); }
+
+void LzEncoder::setFilters(bool enabled) { impl_->filters = enabled; }
 
 uint64_t LzEncoder::unpackedSize() const { return impl_->streamPosOf(impl_->dataEnd) - impl_->fileStart; }
 

@@ -65,6 +65,9 @@ class LzEncoder {
   void skip(const uint8_t* data, size_t size);
 
   void setProgress(Progress progress);
+  // Filters (on unless turned off before the first file): parts of a file that pack smaller
+  // transformed (x86 code, audio, images, tables) go through a filter the decoder undoes.
+  void setFilters(bool enabled);
 
   // Sizes of the current (or just finished) file.
   uint64_t unpackedSize() const;

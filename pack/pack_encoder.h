@@ -41,6 +41,9 @@ class PackEncoder {
   // False for a level outside LzEncoder's or an invalid context-model choice.
   bool isValid() const { return valid_; }
 
+  // Filters for the LZ blocks (on unless turned off before the first file).
+  void setFilters(bool enabled) { lz_.setFilters(enabled); }
+
   void beginFile(bool solid);
   void write(const uint8_t* data, size_t size, const Sink& sink);
   void finishFile(const Sink& sink);

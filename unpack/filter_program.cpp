@@ -165,9 +165,9 @@ void programRelease(FilterProgram* program) {
   arrayClear(&program->staticData);
 }
 
-void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length) {
+void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length, bool recognizeBuiltins) {
   if (length > 0 && xorOf(code + 1, length - 1) == code[0]) {
-    const FilterBuiltin builtin = findBuiltin(code, length);
+    const FilterBuiltin builtin = recognizeBuiltins ? findBuiltin(code, length) : BUILTIN_NONE;
     if (builtin != BUILTIN_NONE) {
       VmCommand c = makeCommand(VM_STANDARD);
       c.a.kind = VM_OPERAND_IMMEDIATE;

@@ -17,9 +17,10 @@ void programRelease(FilterProgram* program);
 
 // Decodes code bytes into program (which must be empty). Code whose check byte does not
 // match gives an empty program (a lone ret), which leaves its input as it is; a command
-// whose bits would run past the code's end is padding, not a command. Out of memory ends
-// the process.
-void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length);
+// whose bits would run past the code's end is padding, not a command. recognizeBuiltins
+// false interprets the code of built-in routines too (tests compare both ways). Out of
+// memory ends the process.
+void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length, bool recognizeBuiltins = true);
 
 // After a failed run: the program does nothing from then on.
 void disableProgram(FilterProgram* program);

@@ -28,6 +28,11 @@ const uint32_t MAX_FILTER_NUMBER = 1024;
 // every flush walk a long list.
 const uint32_t MAX_PENDING = 8192;
 const uint32_t MAX_CODE_SIZE = 0x10000;
+// The code of all filters together: decoded commands take about 40 bytes per code byte at
+// worst, so this keeps a hostile stream's programs to some 40 MB, where 1,025 filters of the
+// largest code a record holds would take more than a gigabyte. Real streams use a few
+// programs of some hundred bytes.
+const uint32_t MAX_TOTAL_CODE = 0x100000;
 const uint32_t REGISTER_MASK_BITS = 7;
 const uint32_t BYTE_BITS = 8;
 
@@ -108,9 +113,10 @@ void readRegisters(FilterBitReader* reader, uint8_t flags, FilterInstance* insta
   }
 }
 
-bool readCode(LzFilters* f, FilterBitReader* reader) {
+bool readCode(LzFilters* f, FilterBitReader* reader, bool clearFirst) {
   const uint32_t size = readFilterNumber(reader);
   FILTER_REQUIRE(f, size != 0 && size < MAX_CODE_SIZE, FILTER_REJECT_CODE_SIZE);
+  FILTER_REQUIRE(f, (clearFirst ? 0 : f->codeBytes) + size <= MAX_TOTAL_CODE, FILTER_REJECT_TOTAL_CODE);
   f->code.size = 0;
   arrayGrow(&f->code, size);
   for (uint32_t i = 0; i < size; ++i) {
@@ -145,7 +151,7 @@ bool parseDraft(LzFilters* f, const LzWindow* window, uint8_t flags, FilterBitRe
   instance->runCount = draft->isNew ? 0 : f->filters.data[draft->number].runCount + 1;
   readRange(f, window, reader, flags, draft);
   readRegisters(reader, flags, instance);
-  if (draft->isNew && !readCode(f, reader)) return false;
+  if (draft->isNew && !readCode(f, reader, draft->clearFirst)) return false;
   return readGlobalData(f, reader, flags, instance);
 }
 
@@ -155,7 +161,8 @@ void defineFilter(LzFilters* f) {
   arrayInit(&filter.persistent);
   filter.runCount = 0;
   filter.lastLength = 0;
-  prepareProgram(&filter.program, f->code.data, f->code.size);
+  prepareProgram(&filter.program, f->code.data, f->code.size, f->recognizeBuiltins);
+  f->codeBytes += f->code.size;
   arrayPush(&f->filters, filter);
 }
 

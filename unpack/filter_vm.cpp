@@ -248,7 +248,7 @@ bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count) {
         if (vm->stepsUsed >= vm->stepBudget) return false;
         break;
       default:
-        if (!computeArithmetic(vm, c)) moveData(vm, c);
+        if (!moveData(vm, c)) computeArithmetic(vm, c);
         break;
     }
     ip = target;

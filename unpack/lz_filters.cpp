@@ -17,8 +17,10 @@ void LzFilters::init() {
   arrayInit(&pending);
   arrayInit(&code);
   lastFilterNumber = 0;
+  codeBytes = 0;
   vmInit(&vm);
   reject = FILTER_REJECT_NONE;
+  recognizeBuiltins = true;
 }
 
 void LzFilters::clearFilters() {
@@ -27,6 +29,7 @@ void LzFilters::clearFilters() {
   pending.size = 0;
   filters.size = 0;
   lastFilterNumber = 0;
+  codeBytes = 0;
 }
 
 void LzFilters::release() {

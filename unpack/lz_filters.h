@@ -22,6 +22,7 @@ enum FilterReject : uint8_t {
   FILTER_REJECT_RECORD_LIMIT,  // a byte field reaches the end of the record buffer
   FILTER_REJECT_RECORD_END,  // a byte field runs past the record's bytes
   FILTER_REJECT_GLOBAL_SIZE,  // more global data than the global area holds
+  FILTER_REJECT_TOTAL_CODE,  // the filters' code together would pass its bound
 };
 
 // One per filter number, kept across the files of a solid run.
@@ -47,9 +48,11 @@ struct LzFilters {
   GrowArray<Filter> filters;
   GrowArray<FilterInstance> pending;  // in stream order
   uint32_t lastFilterNumber;
+  uint32_t codeBytes;  // code of all filters defined, bounded so that programs stay small
   FilterVm vm;
   GrowArray<uint8_t> code;  // code bytes of the record being parsed
   FilterReject reject;  // why the last refused record was refused
+  bool recognizeBuiltins;  // true; tests turn it off to interpret built-in programs too
 
   // No filters, nothing pending.
   void init();

@@ -180,6 +180,7 @@ class Unpacker {
     return io_.output;
   }
   LzReject lastReject() const { return lastReject_; }
+  LzDecoder& decoder() { return decoder_; }
   // Packed bytes the decoder asked for and got.
   size_t consumed() const { return io_.position; }
 

@@ -166,6 +166,22 @@ TEST(FilterRecords, FilterNumbersAndPendingRangesAreBounded) {
   EXPECT_EQ(f.filters.pending.size, 1u);
 }
 
+// Programs are bounded together: once the filters' code reaches 1 MiB a new filter is
+// refused; filter number 0, which drops them all, starts the count again.
+TEST(FilterRecords, TheCodeOfAllFiltersIsBounded) {
+  FilterFixture f;
+  const std::vector<uint8_t> large(30000, 0);
+  uint32_t n = 0;
+  while (f.record(withCode(n + 1, large))) ++n;
+  EXPECT_EQ(f.filters.reject, FILTER_REJECT_TOTAL_CODE);
+  EXPECT_EQ(n, 0x100000u / 30000u);
+  EXPECT_TRUE(f.record(withCode(n + 1, std::vector<uint8_t>(0x100000 - 30000 * n, 0))));
+  EXPECT_FALSE(f.record(withCode(n + 2, filtertest::emptyProgram())));
+  EXPECT_EQ(f.filters.reject, FILTER_REJECT_TOTAL_CODE);
+  EXPECT_TRUE(f.record(RecordBuilder().number(0).start(0).length(1).code(large)));
+  EXPECT_EQ(f.filters.filters.size, 1u);
+}
+
 TEST(FilterSchedule, RangeRunsOnceDecodedAndBytesAroundItArePlain) {
   FilterFixture f;
   f.put(bytesOf("ab"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/unpack/filter_test_support.h"
+#include "tests/unpack/ppm_test_support.h"
 
 namespace {
 
@@ -142,6 +143,28 @@ TEST(LzFilterStream, FiltersCarryOverASolidRunOnly) {
   EXPECT_EQ(lztest::text(f.decodeFile(reuseStream(false), 6)), "gh");
   EXPECT_EQ(f.decoder.reject, LZ_REJECT_FILTER_RECORD);
   EXPECT_EQ(f.decoder.filters.reject, FILTER_REJECT_CODE_SIZE);
+}
+
+// In a context-model block the record comes after the escape and code 3, its flags, length
+// and bytes as model symbols (an escape value among them is a plain byte), and its range is
+// filtered as after symbol 257.
+TEST(LzFilterStream, RecordAfterTheModelsEscapeRunsItsFilter) {
+  const uint8_t escape = 2, filterRecord = 3, endOfFile = 2;
+  const RecordBuilder record = RecordBuilder().number(1).start(0).length(5).code(capitalsProgram());
+  const std::vector<uint8_t> bytes = record.bytes();
+  ASSERT_GT(bytes.size(), 6u);
+  ASSERT_LT(bytes.size(), 7u + 256u);
+  ppmtest::PpmBlockWriter w;
+  w.header({0x80 | 0x20 | 0x05, 0x00}, 6);
+  w.text("hello ");
+  w.symbols({escape, filterRecord, uint8_t(record.flags | 6), uint8_t(bytes.size() - 7)});
+  w.symbols(bytes);
+  w.text("world!");
+  w.symbols({escape, endOfFile});
+  w.finish();
+  DecoderFixture f;
+  EXPECT_EQ(lztest::text(f.decodeFile(w.out, 12)), "hello WORLd!");
+  EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE);
 }
 
 }  // namespace

@@ -1,0 +1,392 @@
+// The programs, written in the filter machine's instructions. Registers on entry are those a
+// record leaves: R3 the global area (0x3C000), R4 the range's length, R6 its position in the
+// file, R0-R2 and R5 as the record sets them (0 otherwise); R7 is the stack. A program ends
+// with a ret on the empty stack; the bytes after it only pad the code to its signature.
+#include "pack/filter_programs.h"
+
+#include <cassert>
+
+#include "pack/filter_bytecode.h"
+
+namespace filterpack {
+
+namespace {
+
+const uint8_t R0 = 0, R1 = 1, R2 = 2, R3 = 3, R4 = 4, R5 = 5, R6 = 6;
+
+// Offsets in the global area (R3): where the output starts.
+const uint32_t GLOBAL_OUTPUT_OFFSET = 0x20;
+
+const uint32_t X86_CALL = 0xE8;
+const uint32_t X86_JUMP_BIT = 0x01;  // E9 differs from E8 in the low bit alone
+const uint32_t X86_ADDRESS_BYTES = 4;
+const uint32_t X86_TOP_BYTE = 3;  // of a target; 0x1000000 is one in this byte
+
+// x86: R0 walks the range, R1 is the last opcode position + 1, R3 the target's position o
+// (R0 + R6). Nothing changes for ranges of 0x3C000 bytes or more (R3 holds that limit on
+// entry) or below 4 bytes. For each E8 (or E9) the 32-bit target a after it: a negative a
+// with a + o >= 0 becomes a + 0x1000000 (one more in its top byte), an a below 0x1000000 (a
+// top byte of 0) becomes a - o. The ret sits near the jumps that end the run, as near
+// jumps take fewer bits.
+std::vector<uint8_t> x86Program(bool withJumps, const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto loop = a.newLabel(), negative = a.newLabel(), next = a.newLabel(), end = a.newLabel();
+  a.op(OP_CMP, reg(R4), reg(R3));
+  a.jump(OP_JAE, end);
+  a.op(OP_MOV, reg(R1), reg(R4));
+  a.op(OP_SUB, reg(R1), imm(X86_ADDRESS_BYTES));
+  a.jump(OP_JAE, loop);
+  a.bind(end);
+  a.op(OP_RET);
+  a.bind(loop);
+  a.op(OP_CMP, reg(R0), reg(R1));
+  a.jump(OP_JAE, end);
+  a.op(OP_MOVZX, reg(R2), mem(R0));
+  a.op(OP_INC, reg(R0));
+  if (withJumps) a.op(OP_AND, reg(R2), imm(0xFF & ~X86_JUMP_BIT));
+  a.op(OP_CMP, reg(R2), imm(X86_CALL));
+  a.jump(OP_JNZ, loop);
+  a.op(OP_MOV, reg(R3), reg(R0));
+  a.op(OP_ADD, reg(R3), reg(R6));
+  a.op(OP_CMP, mem(R0), imm(0));
+  a.jump(OP_JS, negative);
+  a.opByte(OP_CMP, mem(R0, X86_TOP_BYTE), imm(0));
+  a.jump(OP_JNZ, next);
+  a.op(OP_SUB, mem(R0), reg(R3));
+  a.jump(OP_JMP, next);
+  a.bind(negative);
+  a.op(OP_ADD, reg(R3), mem(R0));
+  a.jump(OP_JS, next);
+  a.opByte(OP_INC, mem(R0, X86_TOP_BYTE));
+  a.bind(next);
+  a.op(OP_ADD, reg(R0), imm(X86_ADDRESS_BYTES));
+  a.jump(OP_JMP, loop);
+  return a.finish(sig.length, sig.crc);
+}
+
+// Delta: R0 channels, R2 the range's length (where channel 0's output starts), R5 twice
+// the length (where the output ends); the input is read in order through R1 (0). The
+// output follows the input: for each channel, R3 steps over its interleaved positions and
+// R6 is the running byte from which each input byte is subtracted.
+// The routines whose output follows their input leave ranges of 0x1E000 bytes or more as
+// they are: twice the length (R5) then reaches the global area (R3). Binds `end` to a ret
+// that such lengths go to; others go on after it.
+void endUnlessOutputFits(ProgramAssembler* a, ProgramAssembler::Label end) {
+  const auto fits = a->newLabel();
+  a->op(OP_MOV, reg(R5), reg(R4));
+  a->op(OP_ADD, reg(R5), reg(R4));
+  a->op(OP_CMP, reg(R5), reg(R3));
+  a->jump(OP_JB, fits);
+  a->bind(end);
+  a->op(OP_RET);
+  a->bind(fits);
+}
+
+std::vector<uint8_t> deltaProgram(const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto channel = a.newLabel(), byte = a.newLabel();
+  a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
+  a.bind(channel);
+  a.op(OP_MOV, reg(R3), reg(R2));
+  a.op(OP_SUB, reg(R6), reg(R6));
+  a.bind(byte);
+  a.opByte(OP_SUB, reg(R6), mem(R1));
+  a.op(OP_INC, reg(R1));
+  a.opByte(OP_MOV, mem(R3), reg(R6));
+  a.op(OP_ADD, reg(R3), reg(R0));
+  a.op(OP_CMP, reg(R3), reg(R5));
+  a.jump(OP_JB, byte);
+  a.op(OP_INC, reg(R2));
+  a.op(OP_CMP, reg(R1), reg(R4));
+  a.jump(OP_JB, channel);
+  a.op(OP_RET);
+  return a.finish(sig.length, sig.crc);
+}
+
+// Audio: R0 channels (one per byte of a sample frame), R1 reads the input in order, R2 the
+// output position of the current byte, R3 the channel's state block (in the global area's
+// persistent part, which the run does not keep), R4 a pointer into it. Per channel the state
+// starts zeroed: the last three deltas D1-D3 with their weights K1-K3 (interleaved, so that
+// one pointer walks both), the last byte, its delta, the byte count and the seven error
+// sums; past the state, the output's end and the next channel's first output position (the
+// length is read from the global area, below the block). The block sits at a multiple of 64, so that the loops over the state and over the
+// sums end where the pointer's low six bits are 0. Each byte: shift the deltas, predict
+// from the last byte and the weighted deltas (in eighths), store the prediction less the
+// input byte, and add how far the input byte (in eighths) is from each delta, plain and
+// negated, to the error sums; every 32 bytes of a channel, the smallest sum (the first of
+// equal ones) moves its weight a step within -17..16 and the sums restart.
+const uint32_t AUDIO_STATE = 0x40;  // from the global area; a multiple of 64
+const uint32_t STATE_ALIGNMENT_MASK = 63;
+enum AudioSlot : uint32_t {
+  A_D1 = 0, A_K1 = 4, A_D2 = 8, A_D3 = 16, A_PREVIOUS = 24, A_PREVIOUS_DELTA = 28, A_COUNT = 32,
+  A_E0 = 36, A_E1 = 40, A_E2 = 44, A_OUTPUT_END = 64, A_NEXT_CHANNEL = 68,
+};
+// The range's length in the global area, seen from the state block.
+const uint32_t A_LENGTH = 0x1C - AUDIO_STATE;
+// A weight moves only while it stays within -17..16: weight + 17 below 34.
+const uint32_t AUDIO_WEIGHT_LOW = 17;
+const uint32_t AUDIO_WEIGHT_SPAN = 34;
+const uint32_t A_PAIR_STEP = 8;  // from one delta (and weight) to the next
+const uint32_t AUDIO_PERIOD_MASK = 31;
+const uint32_t EIGHTHS = 3;
+
+std::vector<uint8_t> audioProgram(const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto channel = a.newLabel(), clear = a.newLabel(), byte = a.newLabel(),
+             pairs = a.newLabel(), adapted = a.newLabel(), search = a.newLabel(), larger = a.newLabel(),
+             end = a.newLabel(), absolute = a.newLabel(), positive = a.newLabel(), weights = a.newLabel();
+  endUnlessOutputFits(&a, end);
+  a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
+  a.op(OP_ADD, reg(R3), imm(AUDIO_STATE));
+  a.op(OP_MOV, mem(R3, A_OUTPUT_END), reg(R5));
+  a.op(OP_MOV, mem(R3, A_NEXT_CHANNEL), reg(R4));
+  a.bind(channel);
+  a.op(OP_CMP, reg(R1), mem(R3, A_LENGTH));
+  a.jump(OP_JAE, end);
+  a.op(OP_MOV, reg(R2), mem(R3, A_NEXT_CHANNEL));
+  a.op(OP_INC, mem(R3, A_NEXT_CHANNEL));
+  a.op(OP_MOV, reg(R4), reg(R3));
+  a.bind(clear);
+  a.op(OP_MOV, mem(R4), imm(0));
+  a.op(OP_ADD, reg(R4), imm(4));
+  a.op(OP_TEST, reg(R4), imm(STATE_ALIGNMENT_MASK));
+  a.jump(OP_JNZ, clear);
+
+  a.bind(byte);
+  // D3 = D2, D2 = last delta - D1, D1 = last delta.
+  a.op(OP_MOV, mem(R3, A_D3), mem(R3, A_D2));
+  a.op(OP_MOV, reg(R5), mem(R3, A_PREVIOUS_DELTA));
+  a.op(OP_MOV, reg(R6), reg(R5));
+  a.op(OP_SUB, reg(R6), mem(R3, A_D1));
+  a.op(OP_MOV, mem(R3, A_D2), reg(R6));
+  a.op(OP_MOV, mem(R3, A_D1), reg(R5));
+  // Prediction: (8 x last byte + K1 D1 + K2 D2 + K3 D3) / 8.
+  a.op(OP_MOV, reg(R5), mem(R3, A_PREVIOUS));
+  a.op(OP_SHL, reg(R5), imm(EIGHTHS));
+  a.op(OP_MOV, reg(R4), reg(R3));
+  a.op(OP_ADD, reg(R4), imm(A_D3));
+  a.bind(weights);
+  a.op(OP_MOV, reg(R6), mem(R4, A_K1));
+  a.op(OP_MUL, reg(R6), mem(R4));
+  a.op(OP_ADD, reg(R5), reg(R6));
+  a.op(OP_SUB, reg(R4), imm(A_PAIR_STEP));
+  a.op(OP_CMP, reg(R4), reg(R3));
+  a.jump(OP_JAE, weights);
+  a.op(OP_SAR, reg(R5), imm(EIGHTHS));
+  // The input byte, sign-extended (its low byte is all the subtraction needs).
+  a.op(OP_MOVSX, reg(R6), mem(R1));
+  a.op(OP_INC, reg(R1));
+  a.op(OP_SUB, reg(R5), reg(R6));
+  a.opByte(OP_MOV, mem(R2), reg(R5));
+  // Last delta = the new byte less the last byte, as a signed byte; the new byte (in the
+  // low byte of R5, and in the output) becomes the last byte.
+  a.op(OP_SUB, reg(R5), mem(R3, A_PREVIOUS));
+  a.op(OP_MOVSX, mem(R3, A_PREVIOUS_DELTA), reg(R5));
+  a.op(OP_MOVZX, mem(R3, A_PREVIOUS), mem(R2));
+  // Error sums of the input byte in eighths, d: |d|, then |d - Dj| and |d + Dj| per delta.
+  a.op(OP_SHL, reg(R6), imm(EIGHTHS));
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.jump(OP_CALL, absolute);
+  a.op(OP_ADD, mem(R3, A_E0), reg(R5));
+  a.op(OP_ADD, reg(R4), imm(A_D3 + A_PAIR_STEP));  // the weights' loop left it a step below R3
+  a.bind(pairs);
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.op(OP_SUB, reg(R5), mem(R4));
+  a.jump(OP_CALL, absolute);
+  a.op(OP_ADD, mem(R4, A_E1), reg(R5));
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.op(OP_ADD, reg(R5), mem(R4));
+  a.jump(OP_CALL, absolute);
+  a.op(OP_ADD, mem(R4, A_E2), reg(R5));
+  a.op(OP_SUB, reg(R4), imm(A_PAIR_STEP));
+  a.op(OP_CMP, reg(R4), reg(R3));
+  a.jump(OP_JAE, pairs);
+  // Every 32 bytes (from the first): one pass over the sums finds the smallest (R5, at R6)
+  // and clears them.
+  a.op(OP_TEST, mem(R3, A_COUNT), imm(AUDIO_PERIOD_MASK));
+  a.jump(OP_JNZ, adapted);
+  a.op(OP_ADD, reg(R4), imm(A_E0 + A_PAIR_STEP));  // the pairs' loop left it a step below R3
+  a.op(OP_MOV, reg(R6), reg(R4));
+  a.op(OP_MOV, reg(R5), mem(R4));
+  a.bind(search);
+  a.op(OP_CMP, mem(R4), reg(R5));
+  a.jump(OP_JAE, larger);
+  a.op(OP_MOV, reg(R5), mem(R4));
+  a.op(OP_MOV, reg(R6), reg(R4));
+  a.bind(larger);
+  a.op(OP_MOV, mem(R4), imm(0));
+  a.op(OP_ADD, reg(R4), imm(4));
+  a.op(OP_TEST, reg(R4), imm(STATE_ALIGNMENT_MASK));
+  a.jump(OP_JNZ, search);
+  // Sum k (R6 = its address) moves weight (k - 1) / 2: down for odd k, up for even k. The
+  // weight's address less 4 is that of sum k less 40, rounded down to 8 (R3 is a multiple
+  // of 64); sum 0 thus moves a stand-in weight below the block that nothing reads.
+  a.op(OP_SUB, reg(R6), imm(A_E1));
+  a.op(OP_MOV, reg(R5), reg(R6));
+  a.op(OP_AND, reg(R6), imm(~(A_PAIR_STEP - 1)));
+  a.op(OP_AND, reg(R5), imm(A_K1));  // 0 (down) or 4 (up), made -1 or +1
+  a.op(OP_SHR, reg(R5), imm(1));
+  a.op(OP_DEC, reg(R5));
+  a.op(OP_ADD, reg(R5), mem(R6, A_K1));
+  a.op(OP_MOV, reg(R4), reg(R5));
+  a.op(OP_ADD, reg(R4), imm(AUDIO_WEIGHT_LOW));
+  a.op(OP_CMP, reg(R4), imm(AUDIO_WEIGHT_SPAN));
+  a.jump(OP_JAE, adapted);
+  a.op(OP_MOV, mem(R6, A_K1), reg(R5));
+  a.bind(adapted);
+  a.op(OP_INC, mem(R3, A_COUNT));
+  a.op(OP_ADD, reg(R2), reg(R0));
+  a.op(OP_CMP, reg(R2), mem(R3, A_OUTPUT_END));
+  a.jump(OP_JB, byte);
+  a.jump(OP_JMP, channel);
+  a.bind(absolute);  // R5 = |R5|
+  a.op(OP_TEST, reg(R5), reg(R5));
+  a.jump(OP_JNS, positive);
+  a.op(OP_NEG, reg(R5));
+  a.bind(positive);
+  a.op(OP_RET);
+  return a.finish(sig.length, sig.crc);
+}
+
+// RGB: R0 the row length in bytes + 3, R1 the first byte whose neighbours in its pixel were
+// stored less it (green's neighbours). Three channels are decoded one after the other into
+// the output after the input: each byte is a prediction less the input byte, the prediction
+// being the channel's last byte, or where a row above exists the one of last byte, byte
+// above and byte above-left closest to last + above - above-left (ties to the last byte,
+// then to the one above). Then the green byte is added back to its neighbours. The stack
+// pointer R7 also addresses three words reserved below the stack top: the output's end, the
+// next channel's first output position and R1's value. R1 becomes the input position, R2
+// the output position, R5 the last byte; the choice pushes R0-R2.
+const uint32_t RGB_CHANNELS = 3;
+const uint32_t RGB_OUTPUT_END = 0, RGB_NEXT_CHANNEL = 4, RGB_GREEN_START = 8, RGB_RESERVED = 12;
+const uint8_t SP = 7;
+
+void absoluteValue(ProgramAssembler* a, uint8_t r) {
+  const auto positive = a->newLabel();
+  a->op(OP_TEST, reg(r), reg(r));
+  a->jump(OP_JNS, positive);
+  a->op(OP_NEG, reg(r));
+  a->bind(positive);
+}
+
+std::vector<uint8_t> rgbProgram(const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto channel = a.newLabel(), byte = a.newLabel(), predicted = a.newLabel(), notLast = a.newLabel(),
+             upLeft = a.newLabel(), chosen = a.newLabel(), green = a.newLabel(), done = a.newLabel(),
+             end = a.newLabel();
+  a.op(OP_TEST, reg(R1), reg(R1));
+  a.jump(OP_JS, end);
+  endUnlessOutputFits(&a, end);
+  a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
+  a.op(OP_SUB, reg(SP), imm(RGB_RESERVED));
+  a.op(OP_MOV, mem(SP, RGB_GREEN_START), reg(R1));
+  a.op(OP_SUB, reg(R1), reg(R1));
+  a.op(OP_MOV, mem(SP, RGB_OUTPUT_END), reg(R5));
+  a.op(OP_MOV, mem(SP, RGB_NEXT_CHANNEL), reg(R4));
+  a.bind(channel);
+  a.op(OP_CMP, reg(R1), reg(R4));
+  a.jump(OP_JAE, green);
+  a.op(OP_MOV, reg(R2), mem(SP, RGB_NEXT_CHANNEL));
+  a.op(OP_INC, mem(SP, RGB_NEXT_CHANNEL));
+  a.op(OP_SUB, reg(R5), reg(R5));
+  a.bind(byte);
+  // A row above exists when i - width >= 3, that is i >= R0; R6 becomes the address of the
+  // byte above-left.
+  a.op(OP_MOV, reg(R6), reg(R2));
+  a.op(OP_SUB, reg(R6), reg(R4));
+  a.op(OP_SUB, reg(R6), reg(R0));
+  a.jump(OP_JS, predicted);
+  a.op(OP_ADD, reg(R6), reg(R4));
+  a.op(OP_PUSH, reg(R0));
+  a.op(OP_PUSH, reg(R1));
+  a.op(OP_PUSH, reg(R2));
+  a.op(OP_MOVZX, reg(R1), mem(R6, RGB_CHANNELS));  // above
+  a.op(OP_MOVZX, reg(R2), mem(R6));  // above-left
+  // Distances from last + above - above-left: to last |above - above-left| (R6), to above
+  // |last - above-left| (R0), to above-left the absolute sum of both (R3).
+  a.op(OP_MOV, reg(R6), reg(R1));
+  a.op(OP_SUB, reg(R6), reg(R2));
+  a.op(OP_MOV, reg(R0), reg(R5));
+  a.op(OP_SUB, reg(R0), reg(R2));
+  a.op(OP_MOV, reg(R3), reg(R6));
+  a.op(OP_ADD, reg(R3), reg(R0));
+  absoluteValue(&a, R6);
+  absoluteValue(&a, R0);
+  absoluteValue(&a, R3);
+  a.op(OP_CMP, reg(R6), reg(R0));
+  a.jump(OP_JA, notLast);
+  a.op(OP_CMP, reg(R6), reg(R3));
+  a.jump(OP_JBE, chosen);
+  a.bind(notLast);
+  a.op(OP_CMP, reg(R0), reg(R3));
+  a.jump(OP_JA, upLeft);
+  a.op(OP_MOV, reg(R5), reg(R1));
+  a.jump(OP_JMP, chosen);
+  a.bind(upLeft);
+  a.op(OP_MOV, reg(R5), reg(R2));
+  a.bind(chosen);
+  a.op(OP_POP, reg(R2));
+  a.op(OP_POP, reg(R1));
+  a.op(OP_POP, reg(R0));
+  a.bind(predicted);
+  a.op(OP_MOVZX, reg(R6), mem(R1));
+  a.op(OP_INC, reg(R1));
+  a.op(OP_SUB, reg(R5), reg(R6));
+  a.op(OP_AND, reg(R5), imm(0xFF));
+  a.opByte(OP_MOV, mem(R2), reg(R5));
+  a.op(OP_ADD, reg(R2), imm(RGB_CHANNELS));
+  a.op(OP_CMP, reg(R2), mem(SP, RGB_OUTPUT_END));
+  a.jump(OP_JB, byte);
+  a.jump(OP_JMP, channel);
+  // Green back into red and blue, pixel by pixel from R1's first value while a whole pixel
+  // is left.
+  a.bind(green);
+  a.op(OP_MOV, reg(R6), mem(SP, RGB_GREEN_START));
+  a.op(OP_ADD, reg(R6), reg(R4));
+  a.bind(done);
+  a.op(OP_MOV, reg(R3), reg(R6));
+  a.op(OP_ADD, reg(R3), imm(2));
+  a.op(OP_CMP, reg(R3), mem(SP, RGB_OUTPUT_END));
+  const auto restored = a.newLabel();
+  a.jump(OP_JAE, restored);
+  a.op(OP_MOVZX, reg(R5), mem(R6, 1));
+  a.opByte(OP_ADD, mem(R6), reg(R5));
+  a.opByte(OP_ADD, mem(R6, 2), reg(R5));
+  a.op(OP_ADD, reg(R6), imm(RGB_CHANNELS));
+  a.jump(OP_JMP, done);
+  a.bind(restored);
+  a.op(OP_ADD, reg(SP), imm(RGB_RESERVED));
+  a.op(OP_RET);
+  return a.finish(sig.length, sig.crc);
+}
+
+std::vector<uint8_t> buildProgram(FilterKind kind) {
+  const BuiltinSignature sig = builtinSignature(kind);
+  switch (kind) {
+    case FILTER_X86_CALL: return x86Program(false, sig);
+    case FILTER_X86_CALL_JUMP: return x86Program(true, sig);
+    case FILTER_DELTA: return deltaProgram(sig);
+    case FILTER_AUDIO: return audioProgram(sig);
+    case FILTER_RGB: return rgbProgram(sig);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+BuiltinSignature builtinSignature(FilterKind kind) {
+  // The code lengths and CRC-32 values by which decoders know the routines.
+  static const BuiltinSignature SIGNATURES[FILTER_KIND_COUNT] = {
+      {53, 0xAD576887}, {57, 0x3CD7E57E}, {29, 0x0E06077D}, {149, 0x1C2C5DC8}, {216, 0xBC85E701}};
+  return SIGNATURES[kind];
+}
+
+const std::vector<uint8_t>& filterProgram(FilterKind kind) {
+  static std::vector<uint8_t> programs[FILTER_KIND_COUNT];
+  std::vector<uint8_t>& program = programs[kind];
+  if (program.empty()) program = buildProgram(kind);
+  assert(!program.empty());
+  return program;
+}
+
+}  // namespace filterpack
