@@ -245,12 +245,13 @@ std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags, uint8_t cryptVersion)
   return bytes;
 }
 
-std::vector<uint8_t> buildEndBlock() {
+std::vector<uint8_t> buildEndBlock(uint16_t flags, uint16_t volumeNumber) {
   std::vector<uint8_t> end;
   appendU16(&end, 0);
   end.push_back(END_BLOCK);
+  appendU16(&end, uint32_t(flags) & ~uint32_t(END_HAS_DATA_CRC));
   appendU16(&end, 0);
-  appendU16(&end, 0);
+  if ((flags & END_HAS_VOLUME_NUMBER) != 0) appendU16(&end, volumeNumber);
   sealHeader(&end);
   return end;
 }
@@ -579,6 +580,8 @@ bool ArchiveWriter::begin() {
     if (!settings.olderCryptScheme) mainFlags |= MAIN_HAS_CRYPT_VERSION;
   }
   const std::vector<uint8_t> start = buildArchiveStart(mainFlags, NEWER_CRYPT_VERSION);
+  archiveStart = position;
+  writtenMainFlags = mainFlags;
   return writeBytes(start.data(), start.size());
 }
 
@@ -611,7 +614,8 @@ bool ArchiveWriter::writeComment(const std::string& text) {
   fields.unpVer = dataVersion(packed, encrypted);
   fields.packSize = encrypted ? paddedCipherSize(data.size()) : data.size();
   uint64_t written = 0;
-  if (!writeHeader(buildFileBlockHeader(fields)) || !putData(data.data(), data.size(), &written) ||
+  headersWritten.push_back(buildFileBlockHeader(fields));
+  if (!writeHeader(headersWritten.back()) || !putData(data.data(), data.size(), &written) ||
       !endData(&written)) {
     return false;
   }
@@ -740,7 +744,10 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   if (header.empty()) {
     return fail(WriterFailure::REFUSED, "the header of " + displayName + " is too large");
   }
-  if (!isFile) return writeHeader(header);
+  if (!isFile) {
+    headersWritten.push_back(header);
+    return writeHeader(header);
+  }
   const std::streampos headerPosition = out.tellp();
   if (headerPosition == std::streampos(-1)) {
     return fail(WriterFailure::WRITE, "the output cannot be repositioned");
@@ -758,8 +765,9 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
       (fields.packSize > LARGEST_SMALL_SIZE || fields.unpSize > LARGEST_SMALL_SIZE)) {
     return fail(WriterFailure::READ, displayName + " grew beyond 4 GiB while it was stored");
   }
+  headersWritten.push_back(buildFileBlockHeader(fields));
   std::vector<uint8_t> stored;
-  if (!sealHeaderForOutput(buildFileBlockHeader(fields), &stored)) return false;
+  if (!sealHeaderForOutput(headersWritten.back(), &stored)) return false;
   assert(stored.size() == storedSize);
   return patchHeader(headerPosition, stored);
 }

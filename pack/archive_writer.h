@@ -87,8 +87,9 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields);
 // The marker followed by the main block with the given flags: 13 bytes, or 14 with
 // MAIN_HAS_CRYPT_VERSION, whose cryptVersion byte then ends the block.
 std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags, uint8_t cryptVersion = 0);
-// The 7-byte end block without optional fields.
-std::vector<uint8_t> buildEndBlock();
+// The end block: 7 bytes without optional fields; with END_HAS_VOLUME_NUMBER in flags the
+// volume number follows (the data CRC is never written).
+std::vector<uint8_t> buildEndBlock(uint16_t flags = 0, uint16_t volumeNumber = 0);
 
 // A block header as it is stored in an archive with encrypted headers: the salt, then the
 // header encrypted in CBC mode under the key of (password, salt, scheme), zero-padded to
@@ -162,6 +163,13 @@ class ArchiveWriter {
   WriterFailure failure() const { return failureKind; }
   // Bytes written since the writer was created.
   uint64_t bytesWritten() const { return position; }
+  // What splitting the finished archive into volumes needs to know of it: where the marker
+  // starts (after a module), the main block's flags and, in order, every block header after
+  // the main block but the end block, as built before any encryption. Each header's data
+  // area (its packSize bytes) follows the header directly.
+  uint64_t archiveOffset() const { return archiveStart; }
+  uint16_t mainFlags() const { return writtenMainFlags; }
+  const std::vector<std::vector<uint8_t>>& blockHeaders() const { return headersWritten; }
 
  private:
   bool fail(WriterFailure kind, const std::string& message);
@@ -208,6 +216,9 @@ class ArchiveWriter {
   bool dataEncrypted = false;                // the current item's data goes through it
   std::vector<uint8_t> cipherBuffer;         // a whole number of blocks, then what is left over
   size_t cipherPending = 0;                  // bytes waiting for a whole block
+  uint64_t archiveStart = 0;
+  uint16_t writtenMainFlags = 0;
+  std::vector<std::vector<uint8_t>> headersWritten;
 };
 
 // Largest module the reader finds an archive behind: it searches one buffer of this size
