@@ -92,6 +92,31 @@ struct AddJob {
   std::vector<std::vector<uint8_t>> headers;
 };
 
+std::vector<uint8_t> utf16leOf(const std::u16string& text) {
+  std::vector<uint8_t> bytes;
+  for (const char16_t unit : text) {
+    bytes.push_back(uint8_t(unit & 0xFF));
+    bytes.push_back(uint8_t(unit >> 8));
+  }
+  return bytes;
+}
+
+// The security descriptor and alternate data streams of the entry just added, as service
+// blocks after it. False when the writer failed; a stream that cannot be read is left out.
+bool writeNtfsData(AddJob* job, ArchiveWriter* writer, const SourceEntry& source) {
+  std::vector<uint8_t> descriptor;
+  std::vector<AlternateStream> streams;
+  if (!readNtfsData(source.path, &descriptor, &streams)) {
+    printError("cannot read every stream of " + source.path.u8string());
+    ++job->problems;
+  }
+  if (!descriptor.empty() && !writer->addService(SERVICE_SECURITY, {}, descriptor)) return false;
+  for (const AlternateStream& stream : streams) {
+    if (!writer->addService(SERVICE_STREAM, utf16leOf(stream.name), stream.data)) return false;
+  }
+  return true;
+}
+
 // Every entry after the archive start; the exit code of a failure, else 0.
 int writeEntries(AddJob* job, ArchiveWriter* writer) {
   for (const SourceEntry& source : job->entries) {
@@ -110,6 +135,7 @@ int writeEntries(AddJob* job, ArchiveWriter* writer) {
       }
       written = writer->addEntry(entry, &data);
     }
+    if (written && job->line.storeNtfsData) written = writeNtfsData(job, writer, source);
     if (!written) {
       printError(writer->error());
       return exitCodeOf(*writer);

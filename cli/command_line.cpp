@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/password_input.h"
+#include "cli/platform.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ enum class Setting {
   OLDER_CRYPT,
   VOLUME_SIZE,
   VOLUME_NAMES,
+  NTFS_DATA,
   DESTINATION,
   REPLACE_ALL,
   KEEP_EXISTING,
@@ -68,6 +70,7 @@ const OptionSpec OPTIONS[] = {
     {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, "a"},
     {"v", "volume-size", true, Setting::VOLUME_SIZE, "a"},
     {nullptr, "volume-names", true, Setting::VOLUME_NAMES, "a"},
+    {nullptr, "ntfs", false, Setting::NTFS_DATA, "a"},
     {"o", "output", true, Setting::DESTINATION, "x"},
     {"y", "yes", false, Setting::REPLACE_ALL, "x"},
     {"n", "no", false, Setting::KEEP_EXISTING, "x"},
@@ -208,6 +211,9 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
     case Setting::VOLUME_NAMES:
       line->numberedVolumes = value == "numbered";
       break;
+    case Setting::NTFS_DATA:
+      line->storeNtfsData = true;
+      break;
     case Setting::DESTINATION:
       line->destination = value;
       break;
@@ -310,6 +316,11 @@ bool checkCombination(CommandLine* line, std::string* error) {
         *error = "a solid archive needs compression: -s does not go with -0";
         return false;
       }
+      if (line->storeNtfsData && !systemKeepsNtfsData()) {
+        *error = "--ntfs stores security descriptors and alternate data streams, which only Windows keeps: "
+                 "this system has none to store";
+        return false;
+      }
       if ((line->encryptHeaders || line->olderCryptScheme) && !line->passwordGiven &&
           !line->askPassword) {
         *error = std::string(line->encryptHeaders ? "--encrypt-headers" : "--old-crypt") +
@@ -391,6 +402,9 @@ Options of a (add):
                    can be listed without the password (needs -p or -P)
   --old-crypt      derive the keys in the older scheme, for extractors that know only
                    that one (needs -p or -P)
+  --ntfs           also store each file's security descriptor (owner, group, access list)
+                   and its alternate data streams, which x restores on Windows (only on
+                   Windows: other systems keep neither)
   -v SIZE          split the archive into volumes of at most SIZE bytes each; SIZE may
                    end in k, m or g (1024, 1024^2, 1024^3 bytes), such as 1440k or 700m.
                    The first volume holds the module of --sfx too. x, t and l follow the

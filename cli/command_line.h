@@ -36,6 +36,8 @@ struct CommandLine {
   // --volume-names: a number before the extension (arc.part1.tul, arc.part2.tul), or
   // (false) a count in the extension (arc.tul, arc.t00, arc.t01).
   bool numberedVolumes = true;
+  // --ntfs: also store each file's security descriptor and alternate data streams.
+  bool storeNtfsData = false;
 
   // every command that reads or writes an archive
   std::string password;  // UTF-8; wiped by the caller once used

@@ -217,6 +217,7 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
     appendU32(&header, uint32_t(fields.unpSize >> 32));
   }
   header.insert(header.end(), fields.name.begin(), fields.name.end());
+  header.insert(header.end(), fields.extra.begin(), fields.extra.end());
   if ((flags & FILE_SALT) != 0) {
     if (fields.salt.size() != CRYPT_SALT_SIZE) return {};
     header.insert(header.end(), fields.salt.begin(), fields.salt.end());
@@ -770,6 +771,39 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   if (!sealHeaderForOutput(headersWritten.back(), &stored)) return false;
   assert(stored.size() == storedSize);
   return patchHeader(headerPosition, stored);
+}
+
+bool ArchiveWriter::addService(const char* serviceName, const std::vector<uint8_t>& extra,
+                               const std::vector<uint8_t>& data) {
+  if (failed) return false;
+  if (!hasEntries) return fail(WriterFailure::REFUSED, "a service block needs a file before it");
+  FileBlockFields fields;
+  fields.headType = SERVICE_BLOCK;
+  fields.unpSize = data.size();
+  fields.fileCrc = ~crcUpdate(CRC32_START, data.data(), data.size());
+  fields.name.assign(serviceName, serviceName + strlen(serviceName));
+  fields.extra = extra;
+  std::vector<uint8_t> stored = data;
+  bool packed = false;
+  if (encoder != nullptr && !settings.solid && !data.empty()) {
+    std::vector<uint8_t> packedData = packWhole(data.data(), data.size());
+    if (packedData.size() < data.size()) {
+      stored.swap(packedData);
+      fields.method = uint8_t(LzEncoder::methodOf(settings.level));
+      packed = true;
+    }
+  }
+  const bool encrypted = isEncrypting();
+  if (!startData(&fields, encrypted)) return false;
+  fields.unpVer = dataVersion(packed, encrypted);
+  fields.packSize = encrypted ? paddedCipherSize(stored.size()) : stored.size();
+  const std::vector<uint8_t> header = buildFileBlockHeader(fields);
+  if (header.empty()) return fail(WriterFailure::REFUSED, "the service block's header is too large");
+  headersWritten.push_back(header);
+  uint64_t written = 0;
+  if (!writeHeader(header) || !putData(stored.data(), stored.size(), &written) || !endData(&written)) return false;
+  assert(written == fields.packSize);
+  return true;
 }
 
 bool ArchiveWriter::finish() {

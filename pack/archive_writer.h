@@ -73,6 +73,7 @@ struct FileBlockFields {
   uint8_t method = METHOD_STORE;
   uint32_t attributes = 0;
   std::vector<uint8_t> name;          // the name field as stored
+  std::vector<uint8_t> extra;         // service blocks: the bytes between the name and the salt
   std::vector<uint8_t> salt;          // with FILE_SALT in flags, the 8 bytes after the name
   std::vector<uint8_t> extendedTime;  // with FILE_EXT_TIME in flags, the bytes after the salt
 };
@@ -154,6 +155,12 @@ class ArchiveWriter {
   // are files of up to 1 MiB that packing does not make smaller. With a password the data
   // (packed or stored, then zero-padded to whole cipher blocks) is encrypted.
   bool addEntry(const WriterEntry& entry, std::istream* data);
+  // A service block for the file added last, which the extractor applies to it: its
+  // security descriptor (SERVICE_SECURITY, no extra bytes) or one of its alternate data
+  // streams (SERVICE_STREAM, extra = the stream's name in UTF-16LE, ':' first). The data is
+  // held whole; it is compressed like a file's outside solid archives (where packing it
+  // would disturb the shared stream) and encrypted with a password.
+  bool addService(const char* serviceName, const std::vector<uint8_t>& extra, const std::vector<uint8_t>& data);
   // The end block. The output is complete after this; flushing it is the caller's job.
   bool finish();
 
