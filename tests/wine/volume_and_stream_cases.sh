@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Volume sets and NTFS service blocks with the Windows programs under wine64:
+# - tul.exe splits archives with -v over a range of sizes (cuts inside headers, inside data
+#   and between blocks; solid and encrypted too) and extracts every set;
+# - an installer split into volumes extracts itself from all of them; with a volume
+#   missing it ends with code 3 and leaves no partial file;
+# - streams and descriptors of a hand-built archive: wine keeps a stream as a file named
+#   "target:stream", which must hold the stream's bytes while the target keeps its time and
+#   its read-only attribute; bad stream names end with code 3; SetFileSecurity's answer is
+#   turned into the exit code (wine keeps no descriptor, so only that can be seen).
+# Usage: volume_and_stream_cases.sh TUL_EXE MODULE_EXE   (WINE_SESSION_DIR set)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+tul="$1"
+module="$2"
+scratch="$(mktemp -d)"
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+cd "$scratch"
+run() { "$here/wine_run.sh" "$@"; }
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+mkdir -p src/sub
+seq 1 2000 >src/numbers.txt
+printf 'small\n' >src/a.txt
+printf 'second\n' >src/sub/b.txt
+
+# tul.exe writes and reads volume sets.
+split_and_extract() {
+  local size="$1"
+  shift
+  rm -rf vols out
+  mkdir vols
+  run "$tul" a -q -f "$@" -v "$size" vols/x.part1.tul src >/dev/null || fail "tul.exe a -v $size $* ended with $?"
+  [ -z "$(find vols -type f -size +"$size"c)" ] || fail "a volume of -v $size $* is too large"
+  run "$tul" x -q -p pw -o out vols/x.part1.tul >/dev/null || fail "tul.exe x of -v $size $* ended with $?"
+  diff -r src out/src >/dev/null || fail "the set of -v $size $* gives another tree"
+}
+for size in $(seq 236 4 268); do split_and_extract "$size" -0; done
+split_and_extract 400 -3 -s -p pw --encrypt-headers
+split_and_extract 300 -0 -p pw --volume-names counted
+run "$tul" l vols/x.part1.tul | grep -q "^Volume: vols.x.part2.tul" || fail "tul.exe l does not follow the volumes"
+
+# An installer in volumes: the module finds the volumes beside its own file.
+module_size=$(stat -c %s "$module")
+rm -rf vols && mkdir vols
+run "$tul" a -q --sfx "$module" -0 -v $((module_size + 3000)) vols/setup.exe src >/dev/null ||
+  fail "tul.exe a --sfx -v ended with $?"
+[ -f vols/setup.part1.exe ] && [ -f vols/setup.part3.tul ] || fail "the installer's volumes are missing: $(ls vols)"
+mkdir installed
+(cd installed && run ../vols/setup.part1.exe -s) || fail "the installer in volumes ended with $?"
+diff -r src installed/src || fail "the installer in volumes gives another tree"
+mv vols/setup.part2.tul vols/kept.tul
+mkdir incomplete
+code=0
+(cd incomplete && run ../vols/setup.part1.exe -s) || code=$?
+[ "$code" = 3 ] || fail "the installer without its second volume ended with $code, not 3"
+[ ! -e incomplete/src/numbers.txt ] || fail "the installer left a partial file"
+
+# Streams and descriptors.
+null_dacl=0100048000000000000000000000000000000000
+python3 "$here/make_service_archive.py" streams.tul "$null_dacl" ":s1" ":zwei"
+run "$tul" l streams.tul | grep -q "stream :zwei" || fail "tul.exe l does not show the stored streams"
+code=0
+run "$tul" x -q -o out1 streams.tul || code=$?
+[ "$(cat "out1/host.txt:s1")" = "data of :s1" ] || fail "the stream :s1 was not written"
+[ "$(cat "out1/host.txt:zwei")" = "data of :zwei" ] || fail "the stream :zwei was not written"
+[ "$(stat -c %Y out1/host.txt)" = "$(date -u -d '2025-04-12 09:25:04' +%s)" ] || fail "the target's time changed"
+stat -c %A out1/host.txt | grep -q w && fail "the target lost its read-only attribute"
+echo "descriptor with a null access list: exit $code"
+[ "$code" = 0 ] || [ "$code" = 1 ] || fail "a descriptor ended with $code"
+
+python3 "$here/make_service_archive.py" bad_names.tul - "s1" ":..\\..\\escaped"
+code=0
+run "$tul" x -q -o out2 bad_names.tul || code=$?
+[ "$code" = 3 ] || fail "a stream name without ':' ended with $code, not 3"
+[ -f "out2/host.txt:escaped" ] || fail "a stream name with parent folders was not kept beside its target"
+[ ! -e escaped ] && [ ! -e out2/escaped ] || fail "a stream name reached outside its target"
+[ "$(ls out2 | wc -l)" = 2 ] || fail "unexpected files: $(ls out2)"
+
+python3 "$here/make_service_archive.py" bad_descriptor.tul ff00
+code=0
+run "$tul" x -q -o out3 bad_descriptor.tul || code=$?
+echo "damaged descriptor: exit $code"
+[ "$code" = 1 ] || fail "a descriptor SetFileSecurity refuses ended with $code, not 1"
+echo "all volume and stream cases passed"
