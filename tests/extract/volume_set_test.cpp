@@ -14,6 +14,7 @@
 #include "extract/extract_session.h"
 #include "files/error_state.h"
 #include "tests/stubs/block_builder.h"
+#include "tests/stubs/extraction_fixture.h"
 #include "tests/stubs/recording_front_end.h"
 
 namespace fs = std::filesystem;
@@ -113,12 +114,7 @@ struct VolumeSetTest : ::testing::Test {
       if (!names[i].empty()) writeFileBytes(kPrefix + names[i], volumes[i]);
     }
     options.archives.add((kPrefix + names[0]).c_str(), nullptr);
-    ExtractSession session;
-    createSession(&session);
-    session.pump.quietMs = 0;
-    run(&session, &options);
-    destroySession(&session);
-    return errorStateCode();
+    return runExtraction(&options);
   }
 
   static std::string out(const std::string& name) { return std::string(kDestination) + "/" + name; }

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "files/error_state.h"
 #include "pack/archive_writer.h"
 #include "pack/volume_splitter.h"
+#include "tests/roundtrip/volume_files.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 #include "tests/stubs/security_double.h"
@@ -92,50 +92,12 @@ struct ServiceWriterTest : ::testing::Test {
     }
     ASSERT_TRUE(writer.finish());
     const std::string whole = out.str();
-    if (c.volumeSize == 0) {
-      names.push_back("service_writer.tul");
-      writeFileBytes(names.back(), Bytes(whole.begin(), whole.end()));
+    if (c.volumeSize != 0) {
+      names = splitToFiles(whole, layoutOf(writer, c.volumeSize, settings.password), "service_writer");
       return;
     }
-    VolumeLayout layout;
-    layout.volumeSize = c.volumeSize;
-    layout.numberedNames = true;
-    layout.archiveOffset = writer.archiveOffset();
-    layout.mainFlags = writer.mainFlags();
-    layout.headers = &writer.blockHeaders();
-    layout.password = settings.password;
-    std::istringstream source(whole);
-    std::vector<std::unique_ptr<std::stringstream>> volumes;
-    int count = 0;
-    std::string error;
-    ASSERT_EQ(splitIntoVolumes(source, layout,
-                               [&volumes](int) -> std::ostream* {
-                                 volumes.emplace_back(new std::stringstream());
-                                 return volumes.back().get();
-                               },
-                               &count, &error),
-              SplitFailure::NONE)
-        << error;
-    for (int i = 0; i < count; ++i) {
-      names.push_back("service_writer.part" + std::to_string(i + 1) + ".tul");
-      const std::string bytes = volumes[size_t(i)]->str();
-      writeFileBytes(names.back(), Bytes(bytes.begin(), bytes.end()));
-    }
-  }
-
-  int extractFirst(const char* password) {
-    ExtractOptions options;
-    initExtractOptions(&options);
-    options.masks.add("*", nullptr);
-    options.archives.add(names.front().c_str(), nullptr);
-    snprintf(options.password, sizeof(options.password), "%s", password);
-    snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", kDestination);
-    ExtractSession session;
-    createSession(&session);
-    run(&session, &options);
-    destroySession(&session);
-    destroyExtractOptions(&options);
-    return errorStateCode();
+    names.push_back("service_writer.tul");
+    writeFileBytes(names.back(), Bytes(whole.begin(), whole.end()));
   }
 
   std::vector<std::string> names;
@@ -152,7 +114,7 @@ TEST_F(ServiceWriterTest, DescriptorsAndStreamsComeBackWithTheirFiles) {
     SetUp();
     writeSet(c);
     if (c.volumeSize != 0) EXPECT_GE(names.size(), 3u);
-    EXPECT_EQ(extractFirst(c.encrypted ? kPassword : ""), 0) << errorLines();
+    EXPECT_EQ(extractInto(names.front(), kDestination, c.encrypted ? kPassword : ""), 0) << errorLines();
     for (const char* name : {"first.txt", "second.txt"}) {
       EXPECT_EQ(readFileText(std::string(kDestination) + "/" + name), kData);
       EXPECT_EQ(readFileText(std::string(kDestination) + "/" + name + ":notes"), streamText());

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "files/error_state.h"
 #include "pack/archive_writer.h"
 #include "pack/volume_splitter.h"
+#include "tests/roundtrip/volume_files.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 
@@ -96,40 +96,12 @@ struct VolumeSplitTest : ::testing::Test {
   // Splits into files vsplit.part1.tul ...; the number of volumes.
   int split(Written* written, uint64_t volumeSize) {
     written->layout.volumeSize = volumeSize;
-    std::istringstream source(written->bytes);
-    std::vector<std::unique_ptr<std::stringstream>> volumes;
-    const VolumeOpener opener = [&volumes](int) -> std::ostream* {
-      volumes.emplace_back(new std::stringstream());
-      return volumes.back().get();
-    };
-    int count = 0;
-    std::string error;
-    EXPECT_EQ(splitIntoVolumes(source, written->layout, opener, &count, &error), SplitFailure::NONE) << error;
-    for (int i = 0; i < count; ++i) {
-      names.push_back("vsplit.part" + std::to_string(i + 1) + ".tul");
-      const std::string bytes = volumes[size_t(i)]->str();
-      EXPECT_LE(bytes.size(), volumeSize);
-      writeFileBytes(names.back(), Bytes(bytes.begin(), bytes.end()));
-    }
-    return count;
+    names = splitToFiles(written->bytes, written->layout, "vsplit");
+    return int(names.size());
   }
 
   // Extracts the set from its first volume; the exit code.
-  int extractSet(const char* password = "") {
-    ExtractOptions options;
-    initExtractOptions(&options);
-    options.masks.add("*", nullptr);
-    options.archives.add(names.front().c_str(), nullptr);
-    snprintf(options.password, sizeof(options.password), "%s", password);
-    snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", kDestination);
-    ExtractSession session;
-    createSession(&session);
-    snprintf(session.password, sizeof(session.password), "%s", password);
-    run(&session, &options);
-    destroySession(&session);
-    destroyExtractOptions(&options);
-    return errorStateCode();
-  }
+  int extractSet(const char* password = "") { return extractInto(names.front(), kDestination, password); }
 
   void expectItemsBack() {
     for (const Item& item : kItems) {
