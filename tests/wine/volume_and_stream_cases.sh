@@ -3,18 +3,21 @@
 # - tul.exe splits archives with -v over a range of sizes (cuts inside headers, inside data
 #   and between blocks; solid and encrypted too) and extracts every set;
 # - an installer split into volumes extracts itself from all of them; with a volume
-#   missing it ends with code 3 and leaves no partial file;
+#   missing it logs the absent volume, shows its summary box and stays open in Close mode
+#   (both answered through the dialog driver), ends with code 3 and leaves no partial file;
 # - streams and descriptors of a hand-built archive: wine keeps a stream as a file named
 #   "target:stream", which must hold the stream's bytes while the target keeps its time and
 #   its read-only attribute; bad stream names end with code 3; SetFileSecurity's answer is
 #   turned into the exit code (wine keeps no descriptor, so only that can be seen).
-# Usage: volume_and_stream_cases.sh TUL_EXE MODULE_EXE   (WINE_SESSION_DIR set)
+# Usage: volume_and_stream_cases.sh TUL_EXE MODULE_EXE UI_DRIVER_EXE   (WINE_SESSION_DIR set)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tul="$1"
 module="$2"
+driver="$3"
 # shellcheck source=case_common.bash
 . "$here/case_common.bash"
+drive() { run "$driver" "$@" 2>/dev/null | tr -d '\r'; }
 
 mkdir -p src/sub
 seq 1 2000 >src/numbers.txt
@@ -33,23 +36,42 @@ split_and_extract() {
   diff -r src out/src >/dev/null || fail "the set of -v $size $* gives another tree"
 }
 for size in $(seq 236 4 268); do split_and_extract "$size" -0; done
+run "$tul" l vols/x.part1.tul | grep -q "^Volume: vols.x.part2.tul" || fail "tul.exe l does not follow the volumes"
 split_and_extract 400 -3 -s -p pw --encrypt-headers
 split_and_extract 300 -0 -p pw --volume-names counted
-run "$tul" l vols/x.part1.tul | grep -q "^Volume: vols.x.part2.tul" || fail "tul.exe l does not follow the volumes"
+[ -f vols/x.part1.t00 ] || fail "the counted scheme gave other names: $(ls vols)"
 
 # An installer in volumes: the module finds the volumes beside its own file.
 module_size=$(stat -c %s "$module")
 rm -rf vols && mkdir vols
 run "$tul" a -q --sfx "$module" -0 -v $((module_size + 3000)) vols/setup.exe src >/dev/null ||
   fail "tul.exe a --sfx -v ended with $?"
-[ -f vols/setup.part1.exe ] && [ -f vols/setup.part3.tul ] || fail "the installer's volumes are missing: $(ls vols)"
+[ -f vols/setup.part1.exe ] && [ -f vols/setup.part2.tul ] || fail "the installer's volumes are missing: $(ls vols)"
 mkdir installed
 (cd installed && run ../vols/setup.part1.exe -s) || fail "the installer in volumes ended with $?"
 diff -r src installed/src || fail "the installer in volumes gives another tree"
+# Without its second volume the installer reports the damaged file in its summary box, which
+# the driver answers, and ends with code 3.
 mv vols/setup.part2.tul vols/kept.tul
 mkdir incomplete
-code=0
-(cd incomplete && run ../vols/setup.part1.exe -s) || code=$?
+(
+  code=0
+  cd incomplete && run ../vols/setup.part1.exe -s || code=$?
+  echo "$code" >../incomplete.code
+) &
+installer=$!
+start_dialog="Pakmor self-extracting archive"
+if drive wait Error 30000; then
+  drive text Error 65535 | grep -q "installation files are corrupt" || fail "the summary box says something else"
+  drive press Error 1
+  drive gone Error 5000 || true
+  drive text "$start_dialog" 103 | grep -q "The required volume is absent" || fail "the log does not name the missing volume"
+  drive press "$start_dialog" 1
+else
+  fail "no summary box for a missing volume"
+fi
+wait "$installer"
+code="$(cat incomplete.code)"
 [ "$code" = 3 ] || fail "the installer without its second volume ended with $code, not 3"
 [ ! -e incomplete/src/numbers.txt ] || fail "the installer left a partial file"
 
