@@ -76,8 +76,11 @@ code="$(cat incomplete.code)"
 [ ! -e incomplete/src/numbers.txt ] || fail "the installer left a partial file"
 
 # Streams and descriptors.
-null_dacl=0100048000000000000000000000000000000000
-python3 "$here/make_service_archive.py" streams.tul "$null_dacl" ":s1" ":zwei"
+# Self-relative descriptors: owner and group Administrators (S-1-5-32-544) with no access
+# list, which the system takes; and one without owner or group, which it refuses.
+owned=010004801400000014000000000000000000000001020000000000052000000020020000
+unowned=0100048000000000000000000000000000000000
+python3 "$here/make_service_archive.py" streams.tul "$owned" ":s1" ":zwei"
 run "$tul" l streams.tul | grep -q "stream :zwei" || fail "tul.exe l does not show the stored streams"
 code=0
 run "$tul" x -q -o out1 streams.tul || code=$?
@@ -85,8 +88,7 @@ run "$tul" x -q -o out1 streams.tul || code=$?
 [ "$(cat "out1/host.txt:zwei")" = "data of :zwei" ] || fail "the stream :zwei was not written"
 [ "$(stat -c %Y out1/host.txt)" = "$(date -u -d '2025-04-12 09:25:04' +%s)" ] || fail "the target's time changed"
 stat -c %A out1/host.txt | grep -q w && fail "the target lost its read-only attribute"
-echo "descriptor with a null access list: exit $code"
-[ "$code" = 0 ] || [ "$code" = 1 ] || fail "a descriptor ended with $code"
+[ "$code" = 0 ] || fail "a descriptor the system takes ended with $code, not 0"
 
 python3 "$here/make_service_archive.py" bad_names.tul - "s1" ":..\\..\\escaped"
 code=0
@@ -96,9 +98,12 @@ run "$tul" x -q -o out2 bad_names.tul || code=$?
 [ ! -e escaped ] && [ ! -e out2/escaped ] || fail "a stream name reached outside its target"
 [ "$(ls out2 | wc -l)" = 2 ] || fail "unexpected files: $(ls out2)"
 
-python3 "$here/make_service_archive.py" bad_descriptor.tul ff00
-code=0
-run "$tul" x -q -o out3 bad_descriptor.tul || code=$?
-echo "damaged descriptor: exit $code"
-[ "$code" = 1 ] || fail "a descriptor SetFileSecurity refuses ended with $code, not 1"
+for descriptor in "$unowned" ff00; do
+  python3 "$here/make_service_archive.py" refused.tul "$descriptor" ":s1"
+  code=0
+  rm -rf out3
+  run "$tul" x -q -o out3 refused.tul || code=$?
+  [ "$code" = 1 ] || fail "a descriptor SetFileSecurity refuses ($descriptor) ended with $code, not 1"
+  [ "$(cat "out3/host.txt:s1")" = "data of :s1" ] || fail "a refused descriptor stopped the stream after it"
+done
 echo "all volume and stream cases passed"
