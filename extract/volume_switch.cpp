@@ -91,7 +91,8 @@ bool switchToNextVolume(ArchiveReader* reader, PackedStream* stream, bool testin
   reportVolume(reader->name, testing);
   const bool found = splitAfter ? reader->findBlock(leftType) > 0 : reader->readHeader() > 0;
   const bool onData = found && (reader->lastBlockType == FILE_BLOCK || reader->lastBlockType == SERVICE_BLOCK);
-  const FileHeader* const current = reader->lastBlockType == SERVICE_BLOCK ? &reader->serviceHeader : &reader->fileHeader;
+  const FileHeader* const current = reader->lastBlockType == SERVICE_BLOCK ? &reader->serviceHeader
+                                                                           : &reader->fileHeader;
   if (onData) reader->seek(reader->nextBlockPos - current->packSize, SEEK_FROM_START);
   if (stream != nullptr) continueStream(reader, stream, splitAfter && found ? record : nullptr);
   return true;

@@ -77,7 +77,8 @@ class Splitter {
 
  private:
   bool split() {
-    source.seekg(std::streamoff(layout.archiveOffset + buildArchiveStart(layout.mainFlags, NEWER_CRYPT_VERSION).size()));
+    source.seekg(
+        std::streamoff(layout.archiveOffset + buildArchiveStart(layout.mainFlags, NEWER_CRYPT_VERSION).size()));
     if (!source) return fail(SplitFailure::READ, "the archive cannot be read back");
     if (!startVolume()) return false;
     for (const std::vector<uint8_t>& header : *layout.headers) {
@@ -172,7 +173,10 @@ class Splitter {
     for (bool first = true;;) {
       const uint64_t need = headerSize + (total > done ? 1 : 0);
       if (room() < need) {
-        if (!hasBlocks) return fail(SplitFailure::TOO_SMALL, "volumes of " + std::to_string(layout.volumeSize) + " bytes cannot hold a block header of " + std::to_string(headerSize) + " bytes; choose a larger size");
+        if (!hasBlocks)
+          return fail(SplitFailure::TOO_SMALL, "volumes of " + std::to_string(layout.volumeSize) +
+                                                   " bytes cannot hold a block header of " +
+                                                   std::to_string(headerSize) + " bytes; choose a larger size");
         if (!endVolume(false) || !startVolume()) return false;
         continue;
       }

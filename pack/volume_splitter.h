@@ -40,7 +40,7 @@ typedef std::function<std::ostream*(int index)> VolumeOpener;
 enum class SplitFailure {
   NONE,
   TOO_SMALL,  // volumeSize cannot hold a volume's frame with a block header (and a byte)
-  CREATE,  // the opener gave no volume
+  CREATE,     // the opener gave no volume
   WRITE,
   READ,  // the source is not what the layout says
 };

@@ -53,9 +53,9 @@ TEST(VolumeNames, NumberedSchemeCountsTheNumberBeforeTheExtension) {
 
 TEST(VolumeNames, ExtensionSchemeCountsInTheExtension) {
   const NameCase cases[] = {
-      {"arc.tul", "arc.t00"},   {"arc.t00", "arc.t01"}, {"arc.t09", "arc.t10"}, {"arc.t99", "arc.u00"},
-      {"arc.999", "arc.A00"},   {"setup.exe", "setup.t00"}, {"setup.t00", "setup.t01"},
-      {"arc", "arc.t00"},       {"arc.", "arc.t00"},     {"arc.x", "arc.x00"},   {"a.b\\arc.t41", "a.b\\arc.t42"},
+      {"arc.tul", "arc.t00"}, {"arc.t00", "arc.t01"},     {"arc.t09", "arc.t10"},           {"arc.t99", "arc.u00"},
+      {"arc.999", "arc.A00"}, {"setup.exe", "setup.t00"}, {"setup.t00", "setup.t01"},       {"arc", "arc.t00"},
+      {"arc.", "arc.t00"},    {"arc.x", "arc.x00"},       {"a.b\\arc.t41", "a.b\\arc.t42"},
   };
   for (const NameCase& c : cases) EXPECT_EQ(nextOf(c.current, true), c.next) << c.current;
 }

@@ -82,9 +82,8 @@ struct ServiceBlockTest : ExtractionFixture {
 };
 
 TEST_F(ServiceBlockTest, AStreamIsWrittenBesideItsTargetWhichKeepsItsTimeAndAttributes) {
-  const Bytes archive =
-      archiveOf({fileBlock(target("host.txt")), fileBlock(streamBlock(u":s1", "stream bytes")),
-                 fileBlock(streamBlock(u":zwei", "more"))});
+  const Bytes archive = archiveOf({fileBlock(target("host.txt")), fileBlock(streamBlock(u":s1", "stream bytes")),
+                                   fileBlock(streamBlock(u":zwei", "more"))});
   EXPECT_EQ(extract(archive), 0) << errorLines();
   EXPECT_EQ(contents("host.txt:s1"), "stream bytes");
   EXPECT_EQ(contents("host.txt:zwei"), "more");

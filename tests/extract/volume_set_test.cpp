@@ -70,11 +70,10 @@ std::string bigContent() { return kBigParts[0] + kBigParts[1] + kBigParts[2]; }
 // The usual set: first.txt and the start of big.txt; the middle of big.txt; its end and
 // after.txt.
 std::vector<Bytes> threeVolumes(uint16_t mainFlags) {
-  return {volumeOf({fileBlock(stored("first.txt", "one")), fileBlock(partOf("big.txt", kBigParts, 0))}, mainFlags,
-                   false),
-          volumeOf({fileBlock(partOf("big.txt", kBigParts, 1))}, mainFlags, false),
-          volumeOf({fileBlock(partOf("big.txt", kBigParts, 2)), fileBlock(stored("after.txt", "two"))}, mainFlags,
-                   true)};
+  return {
+      volumeOf({fileBlock(stored("first.txt", "one")), fileBlock(partOf("big.txt", kBigParts, 0))}, mainFlags, false),
+      volumeOf({fileBlock(partOf("big.txt", kBigParts, 1))}, mainFlags, false),
+      volumeOf({fileBlock(partOf("big.txt", kBigParts, 2)), fileBlock(stored("after.txt", "two"))}, mainFlags, true)};
 }
 
 // big.txt alone, cut in two, in the numbered scheme.
@@ -135,7 +134,9 @@ TEST_F(VolumeSetTest, AFileSplitOverVolumesIsJoinedInBothSchemes) {
   const SchemeCase cases[] = {
       {"numbered", MAIN_NUMBERED_VOLUMES, {"set.part1.tul", "set.part2.tul", "set.part3.tul"}, false},
       {"counted", 0, {"set.tul", "set.t00", "set.t01"}, false},
-      {"numbered behind a module", MAIN_NUMBERED_VOLUMES, {"setup.part1.exe", "setup.part2.tul", "setup.part3.tul"},
+      {"numbered behind a module",
+       MAIN_NUMBERED_VOLUMES,
+       {"setup.part1.exe", "setup.part2.tul", "setup.part3.tul"},
        true},
       {"counted behind a module", 0, {"setup.exe", "setup.t00", "setup.t01"}, true},
   };
@@ -213,9 +214,9 @@ TEST_F(VolumeSetTest, TruncatedForeignAndRepeatedMiddleVolumesEndTheFileCleanly)
   Bytes truncated = good[1];
   truncated.resize(truncated.size() - 1500);
   const std::vector<std::string> otherParts = {std::string(900, 'x'), std::string(700, 'y')};
-  const Bytes foreign =
-      volumeOf({fileBlock(partOf("..\\..\\other.bin", otherParts, 1)), fileBlock(stored("stranger.txt", "?"))},
-               MAIN_NUMBERED_VOLUMES, false);
+  const Bytes foreign = volumeOf(
+      {fileBlock(partOf("..\\..\\other.bin", otherParts, 1)), fileBlock(stored("stranger.txt", "?"))},
+      MAIN_NUMBERED_VOLUMES, false);
   struct DamageCase {
     const char* description;
     std::vector<Bytes> volumes;

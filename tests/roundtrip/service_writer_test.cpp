@@ -105,9 +105,12 @@ struct ServiceWriterTest : ::testing::Test {
 
 TEST_F(ServiceWriterTest, DescriptorsAndStreamsComeBackWithTheirFiles) {
   const WriterCase cases[] = {
-      {"stored", 0, false, false, 0},         {"packed", 3, false, false, 0},
-      {"solid", 3, true, false, 0},           {"encrypted", 3, false, true, 0},
-      {"cut over volumes", 0, false, false, 700}, {"encrypted solid over volumes", 3, true, true, 400},
+      {"stored", 0, false, false, 0},
+      {"packed", 3, false, false, 0},
+      {"solid", 3, true, false, 0},
+      {"encrypted", 3, false, true, 0},
+      {"cut over volumes", 0, false, false, 700},
+      {"encrypted solid over volumes", 3, true, true, 400},
   };
   for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.description);

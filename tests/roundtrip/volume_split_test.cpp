@@ -115,7 +115,8 @@ struct VolumeSplitTest : ::testing::Test {
     std::vector<uint16_t> flags;
     if (!reader.openFile(volume.c_str(), nullptr) || !reader.checkArchive(false)) return flags;
     while (reader.readHeader() > 0 && reader.lastBlockType != END_BLOCK) {
-      if (reader.lastBlockType == FILE_BLOCK) flags.push_back(reader.fileHeader.block.flags & (FILE_FROM_PREVIOUS | FILE_TO_NEXT));
+      if (reader.lastBlockType == FILE_BLOCK)
+        flags.push_back(reader.fileHeader.block.flags & (FILE_FROM_PREVIOUS | FILE_TO_NEXT));
       reader.seekToNextBlock();
     }
     return flags;
@@ -128,7 +129,7 @@ struct VolumeSplitTest : ::testing::Test {
 struct CutCase {
   const char* description;
   uint64_t (*volumeSize)(uint64_t header1, uint64_t data1, uint64_t header2);
-  bool filled;  // the first volume is as long as allowed (else it ends after the first block)
+  bool filled;              // the first volume is as long as allowed (else it ends after the first block)
   uint16_t firstFileFlags;  // of the first volume's block
   bool secondStartsAfresh;  // the second volume begins with a block of its own
 };
@@ -141,8 +142,8 @@ TEST_F(VolumeSplitTest, CutsBetweenBlocksInsideAHeaderAndInsideData) {
   const uint64_t data1 = kItems[0].data.size();
   const uint64_t header2 = written.headers[1].size();
   const CutCase cases[] = {
-      {"between two blocks", [](uint64_t h1, uint64_t d1, uint64_t) { return kStartSize + h1 + d1 + kEndSize; },
-       true, 0, true},
+      {"between two blocks", [](uint64_t h1, uint64_t d1, uint64_t) { return kStartSize + h1 + d1 + kEndSize; }, true,
+       0, true},
       {"inside the next header",
        [](uint64_t h1, uint64_t d1, uint64_t h2) { return kStartSize + h1 + d1 + h2 / 2 + kEndSize; }, false, 0, true},
       {"inside data", [](uint64_t h1, uint64_t d1, uint64_t) { return kStartSize + h1 + d1 / 2 + kEndSize; }, true,
@@ -220,8 +221,8 @@ TEST_F(VolumeSplitTest, AVolumeSizeTooSmallForAHeaderIsRefused) {
   std::stringstream volume;
   int count = 0;
   std::string error;
-  EXPECT_EQ(splitIntoVolumes(source, written.layout, [&volume](int) -> std::ostream* { return &volume; }, &count,
-                             &error),
+  EXPECT_EQ(splitIntoVolumes(
+                source, written.layout, [&volume](int) -> std::ostream* { return &volume; }, &count, &error),
             SplitFailure::TOO_SMALL);
   EXPECT_EQ(count, 1);
 }
