@@ -80,7 +80,7 @@ code="$(cat incomplete.code)"
 # list, which the system takes; and one without owner or group, which it refuses.
 owned=010004801400000014000000000000000000000001020000000000052000000020020000
 unowned=0100048000000000000000000000000000000000
-python3 "$here/make_service_archive.py" streams.tul "$owned" ":s1" ":zwei"
+python3 "$here/make_service_archive.py" streams.tul - ":s1" ":zwei"
 run "$tul" l streams.tul | grep -q "stream :zwei" || fail "tul.exe l does not show the stored streams"
 code=0
 run "$tul" x -q -o out1 streams.tul || code=$?
@@ -88,6 +88,12 @@ run "$tul" x -q -o out1 streams.tul || code=$?
 [ "$(cat "out1/host.txt:zwei")" = "data of :zwei" ] || fail "the stream :zwei was not written"
 [ "$(stat -c %Y out1/host.txt)" = "$(date -u -d '2025-04-12 09:25:04' +%s)" ] || fail "the target's time changed"
 stat -c %A out1/host.txt | grep -q w && fail "the target lost its read-only attribute"
+[ "$code" = 0 ] || fail "streams ended with $code, not 0"
+
+# Wine turns a descriptor it takes into permission bits, so only the exit code is compared.
+python3 "$here/make_service_archive.py" owned.tul "$owned" ":s1"
+code=0
+run "$tul" x -q -o out4 owned.tul || code=$?
 [ "$code" = 0 ] || fail "a descriptor the system takes ended with $code, not 0"
 
 python3 "$here/make_service_archive.py" bad_names.tul - "s1" ":..\\..\\escaped"
