@@ -150,10 +150,11 @@ TEST_F(ServiceBlockTest, DamagedStreamBlocksWriteNothing) {
 TEST_F(ServiceBlockTest, AOneCharacterTargetIsNamedFromTheCurrentFolder) {
   options.outputPrefix[0] = 0;
   EXPECT_EQ(extract(archiveOf({fileBlock(target("a")), fileBlock(streamBlock(u":s", "one"))})), 0) << errorLines();
-  EXPECT_EQ(readFileText("a:s"), "one");
+  // Read by the same name: on Windows "a:s" alone would name drive a:.
+  EXPECT_EQ(readFileText("./a:s"), "one");
   fs::permissions("a", fs::perms::owner_write, fs::perm_options::add);
   remove("a");
-  remove("a:s");
+  remove("./a:s");
 }
 
 const Bytes kBothBlocks = archiveOf({fileBlock(target("host.txt")), fileBlock(streamBlock(u":s1", "x")),
@@ -186,6 +187,7 @@ TEST_F(ServiceBlockTest, ADamagedDescriptorIsNotSet) {
   EXPECT_TRUE(securityDouble().calls.empty());
   options.restoreSecurity = false;
   errorStateReset();
+  makeWritable(kDestination);
   resetDestination();
   EXPECT_EQ(extract(archiveOf({fileBlock(target("host.txt")), fileBlock(service("ACL", kDescriptor))})), 0);
   EXPECT_TRUE(securityDouble().calls.empty());
