@@ -45,6 +45,7 @@ ArchiveReader::ArchiveReader(char* headerPassword) {
   brokenHeader = false;
   lastHeaderCheck = 0;
   quietHeaders = false;
+  neverAsk = false;
 }
 
 ArchiveReader::~ArchiveReader() {

@@ -64,6 +64,8 @@ class ArchiveReader : public DiskFile {
   // While set, header problems are neither reported nor recorded (the comment scan reads
   // the first blocks ahead of the real pass, which reports them).
   bool quietHeaders;
+  // A missing next volume is not asked for (the run's neverAsk).
+  bool neverAsk;
 
  private:
   bool findMarker();

@@ -102,6 +102,12 @@ const char METHOD_BEST = '5';
 // Without FILE_LARGE an unpacked size of 0xFFFFFFFF means "unknown"; it is read as this.
 const int64_t UNKNOWN_UNPACKED_SIZE = int64_t(0x7FFFFFFF) << 32;
 
+// A part that goes on in the next volume stores the CRC-32 of its own packed bytes in
+// fileCrc, checked when the volume is left; entries of older versions, and this value,
+// carry none.
+const uint8_t FIRST_PACKED_CRC_VERSION = 20;
+const uint32_t UNKNOWN_PACKED_CRC = 0xFFFFFFFF;
+
 // Attribute bits used by the extraction.
 const uint32_t DOS_ATTRIBUTE_VOLUME_LABEL = 0x08;
 const uint32_t DOS_ATTRIBUTE_DIRECTORY = 0x10;

@@ -16,7 +16,10 @@
 #include "cli/source_tree.h"
 #include "files/error_state.h"
 #include "files/time_conversion.h"
+#include "base/strings.h"
+#include "base/volume_names.h"
 #include "pack/archive_writer.h"
+#include "pack/volume_splitter.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +80,36 @@ struct AddJob {
   const std::string& comment;
   const CorePassword& password;  // empty text: no encryption
   int problems;
+  // What splitting into volumes needs of the archive written.
+  uint64_t archiveOffset;
+  uint16_t mainFlags;
+  std::vector<std::vector<uint8_t>> headers;
 };
+
+std::vector<uint8_t> utf16leOf(const std::u16string& text) {
+  std::vector<uint8_t> bytes;
+  for (const char16_t unit : text) {
+    bytes.push_back(uint8_t(unit & 0xFF));
+    bytes.push_back(uint8_t(unit >> 8));
+  }
+  return bytes;
+}
+
+// The security descriptor and alternate data streams of the entry just added, as service
+// blocks after it. False when the writer failed; a stream that cannot be read is left out.
+bool writeNtfsData(AddJob* job, ArchiveWriter* writer, const SourceEntry& source) {
+  std::vector<uint8_t> descriptor;
+  std::vector<AlternateStream> streams;
+  if (!readNtfsData(source.path, &descriptor, &streams)) {
+    printError("cannot read every stream of " + source.path.u8string());
+    ++job->problems;
+  }
+  if (!descriptor.empty() && !writer->addService(SERVICE_SECURITY, {}, descriptor)) return false;
+  for (const AlternateStream& stream : streams) {
+    if (!writer->addService(SERVICE_STREAM, utf16leOf(stream.name), stream.data)) return false;
+  }
+  return true;
+}
 
 // Every entry after the archive start; the exit code of a failure, else 0.
 int writeEntries(AddJob* job, ArchiveWriter* writer) {
@@ -97,6 +129,7 @@ int writeEntries(AddJob* job, ArchiveWriter* writer) {
       }
       written = writer->addEntry(entry, &data);
     }
+    if (written && job->line.storeNtfsData) written = writeNtfsData(job, writer, source);
     if (!written) {
       printError(writer->error());
       return exitCodeOf(*writer);
@@ -162,7 +195,98 @@ int writeArchive(AddJob* job, std::ostream& out) {
     printError(writer.error());
     return exitCodeOf(writer);
   }
+  job->archiveOffset = writer.archiveOffset();
+  job->mainFlags = writer.mainFlags();
+  job->headers = writer.blockHeaders();
   clearProgress();
+  return 0;
+}
+
+// The volume after `name` (UTF-8), or "" when its name would not fit.
+std::string nextVolumeOf(const std::string& name, bool numbered) {
+  const std::u16string wide = fs::u8path(name).u16string();
+  if (wide.size() >= size_t(NAME_CAPACITY)) return "";
+  WideChar units[NAME_CAPACITY];
+  std::copy(wide.begin(), wide.end(), units);
+  units[wide.size()] = 0;
+  if (!nextVolumeNameW(units, NAME_CAPACITY, !numbered)) return "";
+  return fs::path(std::u16string(units, units + wstrLength(units))).u8string();
+}
+
+// The first volume's name: ARCHIVE, or in the numbered scheme ARCHIVE with ".part1" before
+// its extension when its name holds no number, so that the followers count from it.
+std::string firstVolumeOf(const CommandLine& line) {
+  if (line.volumeSize == 0 || !line.numberedVolumes) return line.archive;
+  const fs::path path = fs::u8path(line.archive);
+  const std::string stem = path.stem().u8string();
+  if (stem.find_first_of("0123456789") != std::string::npos || path.extension().u8string().find_first_of("0123456789") != std::string::npos) {
+    return line.archive;
+  }
+  fs::path first = path;
+  first.replace_filename(fs::u8path(stem + ".part1" + path.extension().u8string()));
+  return first.u8string();
+}
+
+int exitCodeOf(SplitFailure failure) {
+  switch (failure) {
+    case SplitFailure::TOO_SMALL:
+      return EXIT_COMMAND_LINE_ERROR;
+    case SplitFailure::CREATE:
+      return EXIT_CREATE_ERROR;
+    case SplitFailure::WRITE:
+      return EXIT_WRITE_ERROR;
+    default:
+      return EXIT_FATAL;
+  }
+}
+
+// Copies the whole archive written to `whole` into volumes named from `first` on; on
+// failure the volumes begun are removed again.
+int writeVolumes(AddJob* job, const fs::path& whole, const std::string& first) {
+  const CommandLine& line = job->line;
+  std::ifstream source(whole, std::ios::binary);
+  VolumeLayout layout;
+  layout.volumeSize = line.volumeSize;
+  layout.numberedNames = line.numberedVolumes;
+  layout.archiveOffset = job->archiveOffset;
+  layout.mainFlags = job->mainFlags;
+  layout.headers = &job->headers;
+  layout.password = job->password.text;
+  layout.olderCryptScheme = line.olderCryptScheme;
+  std::vector<std::string> names;
+  std::ofstream volume;
+  int createCode = 0;
+  const VolumeOpener opener = [&](int index) -> std::ostream* {
+    volume.close();
+    const std::string name = index == 0 ? first : nextVolumeOf(names.back(), line.numberedVolumes);
+    std::error_code error;
+    if (name.empty() || (index > 0 && fs::exists(fs::u8path(name), error) && !line.force)) {
+      printError((name.empty() ? std::string("the next volume's name") : name) +
+                 (name.empty() ? " does not fit" : " exists; use -f to replace it"));
+      createCode = EXIT_CREATE_ERROR;
+      return nullptr;
+    }
+    volume.open(fs::u8path(name), std::ios::binary | std::ios::trunc);
+    if (!volume) return nullptr;
+    names.push_back(name);
+    return &volume;
+  };
+  int count = 0;
+  std::string error;
+  const SplitFailure failure = splitIntoVolumes(source, layout, opener, &count, &error);
+  volume.close();
+  if (failure != SplitFailure::NONE) {
+    if (createCode == 0) printError(error);
+    std::error_code ignored;
+    for (const std::string& name : names) fs::remove(fs::u8path(name), ignored);
+    return createCode != 0 ? createCode : exitCodeOf(failure);
+  }
+  if (!line.sfxModule.empty()) {
+    std::error_code ignored;
+    fs::permissions(fs::u8path(first), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ignored);
+  }
+  if (!line.quiet) printNote(std::to_string(names.size()) + (names.size() == 1 ? " volume: " : " volumes: ") + names.front() + (names.size() > 1 ? " .. " + names.back() : ""));
   return 0;
 }
 
@@ -188,11 +312,11 @@ int moveIntoPlace(const fs::path& temporary, const fs::path& archive, bool isIns
 int checkTarget(const CommandLine& line, const fs::path& archive) {
   std::error_code error;
   if (fs::is_directory(archive, error)) {
-    printError(line.archive + " is a folder");
+    printError(archive.u8string() + " is a folder");
     return EXIT_CREATE_ERROR;
   }
   if (fs::exists(archive, error) && !line.force) {
-    printError(line.archive + " exists; use -f to replace it");
+    printError(archive.u8string() + " exists; use -f to replace it");
     return EXIT_CREATE_ERROR;
   }
   return 0;
@@ -209,7 +333,8 @@ int runAdd(const CommandLine& line) {
       return EXIT_COMMAND_LINE_ERROR;
     }
   }
-  const fs::path archive = fs::u8path(line.archive);
+  const std::string firstName = firstVolumeOf(line);
+  const fs::path archive = fs::u8path(firstName);
   int code = checkTarget(line, archive);
   if (code != 0) return code;
   std::string comment;
@@ -220,7 +345,7 @@ int runAdd(const CommandLine& line) {
   const fs::path temporary = temporaryNameFor(archive);
   SourceScan scan{line.exclusions, {archive, temporary}};
   std::vector<SourceEntry> entries;
-  AddJob job{line, entries, comment, password, 0};
+  AddJob job{line, entries, comment, password, 0, 0, 0, {}};
   if (!collectSources(line.operands, scan, &entries, &job.problems)) return EXIT_USER_BREAK;
   if (entries.empty()) {
     printError("nothing to add");
@@ -238,7 +363,13 @@ int runAdd(const CommandLine& line) {
     printError("write error in " + temporary.u8string());
     code = EXIT_WRITE_ERROR;
   }
-  if (code == 0) code = moveIntoPlace(temporary, archive, !line.sfxModule.empty());
+  if (code == 0 && line.volumeSize > 0) {
+    code = writeVolumes(&job, temporary, firstName);
+    std::error_code error;
+    fs::remove(temporary, error);
+  } else if (code == 0) {
+    code = moveIntoPlace(temporary, archive, !line.sfxModule.empty());
+  }
   std::error_code error;
   if (code != 0) {
     fs::remove(temporary, error);

@@ -7,6 +7,7 @@
 
 #include "cli/password_input.h"
 #include "ppm/ppm_block_format.h"
+#include "cli/platform.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ enum class Setting {
   ASK_PASSWORD,
   ENCRYPT_HEADERS,
   OLDER_CRYPT,
+  VOLUME_SIZE,
+  VOLUME_NAMES,
+  NTFS_DATA,
   DESTINATION,
   REPLACE_ALL,
   KEEP_EXISTING,
@@ -74,6 +78,9 @@ const OptionSpec OPTIONS[] = {
     {nullptr, "ppm", true, Setting::PPM_USE, "a"},
     {nullptr, "ppm-order", true, Setting::PPM_ORDER, "a"},
     {nullptr, "ppm-memory", true, Setting::PPM_MEMORY, "a"},
+    {"v", "volume-size", true, Setting::VOLUME_SIZE, "a"},
+    {nullptr, "volume-names", true, Setting::VOLUME_NAMES, "a"},
+    {nullptr, "ntfs", false, Setting::NTFS_DATA, "a"},
     {"o", "output", true, Setting::DESTINATION, "x"},
     {"y", "yes", false, Setting::REPLACE_ALL, "x"},
     {"n", "no", false, Setting::KEEP_EXISTING, "x"},
@@ -149,6 +156,46 @@ int numberOf(const std::string& text) {
   return value;
 }
 
+// A volume size: decimal digits, then optionally k, m or g (KiB, MiB, GiB). False for
+// anything else, for 0 and for sizes beyond 64 bits.
+bool parseVolumeSize(const std::string& text, uint64_t* size) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    const uint64_t digit = uint64_t(text[digits] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+    ++digits;
+  }
+  if (digits == 0 || text.size() > digits + 1) return false;
+  int shift = 0;
+  if (digits < text.size()) {
+    const std::string units = "kmg";
+    const size_t unit = units.find(char(text[digits] | 0x20));
+    if (unit == std::string::npos) return false;
+    shift = 10 * int(unit + 1);
+  }
+  if (value == 0 || value > (UINT64_MAX >> shift)) return false;
+  *size = value << shift;
+  return true;
+}
+
+// Values that must be checked as they are read. False with *error set.
+bool checkValue(const OptionSpec& spec, const std::string& value, CommandLine* line, std::string* error) {
+  switch (spec.setting) {
+    case Setting::VOLUME_SIZE:
+      if (parseVolumeSize(value, &line->volumeSize)) return true;
+      *error = "-v needs a size in bytes, or with k, m or g (such as 1440k or 700m)";
+      return false;
+    case Setting::VOLUME_NAMES:
+      if (value == "numbered" || value == "counted") return true;
+      *error = "--volume-names is numbered or counted";
+      return false;
+    default:
+      return true;
+  }
+}
+
 void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) {
   switch (spec.setting) {
     case Setting::SOLID:
@@ -184,6 +231,14 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
       break;
     case Setting::OLDER_CRYPT:
       line->olderCryptScheme = true;
+      break;
+    case Setting::VOLUME_SIZE:
+      break;  // read by checkValue
+    case Setting::VOLUME_NAMES:
+      line->numberedVolumes = value == "numbered";
+      break;
+    case Setting::NTFS_DATA:
+      line->storeNtfsData = true;
       break;
     case Setting::DESTINATION:
       line->destination = value;
@@ -264,6 +319,7 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
       return false;
     }
     if (spec->setting == Setting::PASSWORD) line->passwordArgument = int(i);
+    if (!checkValue(*spec, value, line, error)) return false;
     apply(*spec, value, line);
     wipeText(&value);
   }
@@ -314,6 +370,11 @@ bool checkCombination(CommandLine* line, std::string* error) {
       }
       if (line->level == 0 && (!line->ppmUse.empty() || line->ppmOrder != 0 || line->ppmMemory != 0)) {
         *error = "the context model needs compression: --ppm options do not go with -0";
+        return false;
+      }
+      if (line->storeNtfsData && !systemKeepsNtfsData()) {
+        *error = "--ntfs stores security descriptors and alternate data streams, which only Windows keeps: "
+                 "this system has none to store";
         return false;
       }
       if ((line->encryptHeaders || line->olderCryptScheme) && !line->passwordGiven &&
@@ -417,6 +478,19 @@ Options of a (add):
                    can be listed without the password (needs -p or -P)
   --old-crypt      derive the keys in the older scheme, for extractors that know only
                    that one (needs -p or -P)
+  --ntfs           also store each file's security descriptor (owner, group, access list)
+                   and its alternate data streams, which x restores on Windows (only on
+                   Windows: other systems keep neither)
+  -v SIZE          split the archive into volumes of at most SIZE bytes each; SIZE may
+                   end in k, m or g (1024, 1024^2, 1024^3 bytes), such as 1440k or 700m.
+                   The first volume holds the module of --sfx too. x, t and l follow the
+                   volumes from the first one
+  --volume-names SCHEME
+                   how volumes are named: numbered (default) puts a number before the
+                   extension, arc.part1.tul, arc.part2.tul, ... (a name without a number
+                   gets .part1 for its first volume); counted keeps ARCHIVE for the first
+                   and counts in the extension: arc.t00, arc.t01, ... Volumes after an
+                   installer setup.exe are named setup.part2.tul or setup.t00
   -q, --quiet      no line per file
 
   Each PATH is stored under its own name: "tul a x.tul dir" and "tul a x.tul dir/" store

@@ -2,6 +2,7 @@
 // command accepts, and the help text that documents them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ struct CommandLine {
   std::string ppmUse;
   int ppmOrder = 0;
   int ppmMemory = 0;
+  // -v: largest size of a volume in bytes; 0 writes one archive file.
+  uint64_t volumeSize = 0;
+  // --volume-names: a number before the extension (arc.part1.tul, arc.part2.tul), or
+  // (false) a count in the extension (arc.tul, arc.t00, arc.t01).
+  bool numberedVolumes = true;
+  // --ntfs: also store each file's security descriptor and alternate data streams.
+  bool storeNtfsData = false;
 
   // every command that reads or writes an archive
   std::string password;  // UTF-8; wiped by the caller once used

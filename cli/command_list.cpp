@@ -3,9 +3,11 @@
 // read; the data is not checked (that is "tul t").
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "extract/comment_reader.h"
+#include "extract/volume_switch.h"
 #include "base/char_sets.h"
 #include "base/format.h"
 #include "base/front_end.h"
@@ -102,6 +104,20 @@ std::string entryLine(const FileHeader& header) {
                    flagText(header.block.flags).c_str(), name.c_str());
 }
 
+// A stored alternate data stream of the file listed before it: its name (kept in the
+// block's extra data as UTF-16) under the file's line.
+std::string streamLine(const ArchiveReader* reader) {
+  const GrowArray<uint8_t>& extra = reader->serviceExtra;
+  std::u16string streamName;
+  for (uint32_t i = 0; i + 1 < extra.size; i += 2) streamName += char16_t(extra.data[i] | extra.data[i + 1] << 8);
+  std::vector<WideChar> units(streamName.begin(), streamName.end());
+  units.push_back(0);
+  const FileHeader& header = reader->serviceHeader;
+  return formatted(COLUMNS, "", sizeText(header.unpSize).c_str(), sizeText(header.packSize).c_str(),
+                   ratioText(header.packSize, header.unpSize).c_str(), "", methodText(header.method).c_str(),
+                   flagText(header.block.flags).c_str(), ("  stream " + wideToUtf8(units.data())).c_str());
+}
+
 void printComment(ArchiveReader* reader) {
   GrowArray<uint8_t> comment;
   arrayInit(&comment);
@@ -114,24 +130,44 @@ void printComment(ArchiveReader* reader) {
   arrayClear(&comment);
 }
 
+void countEntry(const FileHeader& header, Totals* totals) {
+  if (isDirectoryEntry(&header)) {
+    ++totals->folders;
+    return;
+  }
+  // A file cut over volumes counts once, with the packed bytes of all its parts.
+  totals->packed += header.packSize;
+  if ((header.block.flags & FILE_FROM_PREVIOUS) != 0) return;
+  ++totals->files;
+  totals->unpacked += header.unpSize;
+}
+
+// Moves on to the next volume at an end block that announces one; false at the last one,
+// or when the next cannot be opened (which the switch has reported).
+bool listNextVolume(ArchiveReader* reader) {
+  if ((reader->endHeader.block.flags & END_NEXT_VOLUME) == 0) return false;
+  if (!switchToNextVolume(reader, nullptr, true)) {
+    setCode(EXIT_WARNING);
+    return false;
+  }
+  printOutput("Volume: " + ansiToUtf8(reader->name) + "\n");
+  // The block the switch has read is listed by the loop.
+  reader->seek(reader->curBlockPos, SEEK_FROM_START);
+  return true;
+}
+
 void listBlocks(ArchiveReader* reader, Totals* totals) {
   while (reader->readHeader() > 0) {
     if (reader->lastBlockType == END_BLOCK) {
-      if ((reader->endHeader.block.flags & END_NEXT_VOLUME) != 0) {
-        printOutput("(the archive continues in the next volume)\n");
-      }
-      break;
+      if (!listNextVolume(reader)) break;
+      continue;
     }
     if (reader->lastBlockType == FILE_BLOCK) {
-      const FileHeader& header = reader->fileHeader;
-      printOutput(entryLine(header));
-      if (isDirectoryEntry(&header)) {
-        ++totals->folders;
-      } else {
-        ++totals->files;
-        totals->unpacked += header.unpSize;
-        totals->packed += header.packSize;
-      }
+      printOutput(entryLine(reader->fileHeader));
+      countEntry(reader->fileHeader, totals);
+    }
+    if (reader->lastBlockType == SERVICE_BLOCK && strEqual(reader->serviceHeader.name, SERVICE_STREAM)) {
+      printOutput(streamLine(reader));
     }
     reader->seekToNextBlock();
   }
@@ -153,7 +189,10 @@ int runList(const CommandLine& line) {
         printError(loadText(MSG_ARCHIVE_HEADER_CORRUPT));
         setCode(EXIT_CRC_ERROR);
       }
-      printOutput("Archive: " + line.archive + (reader.solid ? " (solid)" : "") + "\n");
+      const bool isVolume = (reader.mainHeader.block.flags & MAIN_VOLUME) != 0;
+      printOutput("Archive: " + line.archive + (reader.solid ? " (solid)" : "") + (isVolume ? " (volume set)" : "") + "\n");
+      // Volumes are named by the listing itself, on standard output.
+      consoleSettings().quiet = true;
       printComment(&reader);
       printOutput(
           "Attr          Size       Packed Ratio  Modified             Method  Flags Name\n");

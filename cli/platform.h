@@ -50,3 +50,17 @@ struct SourceInfo {
 };
 // Follows symbolic links. False when the path does not exist or cannot be examined.
 bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info);
+
+// The NTFS data "tul a --ntfs" stores with a file or folder: its security descriptor (owner,
+// group and access list, self-relative) and its alternate data streams, each named ":name".
+struct AlternateStream {
+  std::u16string name;
+  std::vector<uint8_t> data;
+};
+// Whether the system keeps such data at all (Windows); elsewhere there is nothing to read.
+bool systemKeepsNtfsData();
+// Reads what the path has: an empty descriptor when it cannot be read, no streams when it
+// has none or the system cannot list them. False when a stream that was listed cannot be
+// read.
+bool readNtfsData(const std::filesystem::path& path, std::vector<uint8_t>* descriptor,
+                  std::vector<AlternateStream>* streams);

@@ -106,3 +106,11 @@ bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info) {
   return true;
 }
 
+
+bool systemKeepsNtfsData() { return false; }
+
+bool readNtfsData(const std::filesystem::path&, std::vector<uint8_t>* descriptor, std::vector<AlternateStream>* streams) {
+  descriptor->clear();
+  streams->clear();
+  return true;
+}

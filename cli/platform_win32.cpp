@@ -159,3 +159,79 @@ bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info) {
   return true;
 }
 
+
+namespace {
+
+// The stream functions came with Vista; they are looked up, so that tul still starts where
+// they are missing (and stores no streams there).
+struct StreamFindData {
+  LARGE_INTEGER StreamSize;
+  WCHAR cStreamName[MAX_PATH + 36];
+};
+typedef HANDLE(WINAPI* FindFirstStreamFunction)(LPCWSTR, int, LPVOID, DWORD);
+typedef BOOL(WINAPI* FindNextStreamFunction)(HANDLE, LPVOID);
+// FindStreamInfoStandard.
+const int STREAM_INFO_STANDARD = 0;
+// Listed names end in the stream type; the file's own data is the stream without a name.
+const wchar_t DATA_STREAM_SUFFIX[] = L":$DATA";
+const wchar_t UNNAMED_DATA_STREAM[] = L"::$DATA";
+
+template <typename Function>
+Function kernelFunction(const char* name) {
+  const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  return kernel == nullptr ? nullptr : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
+bool readWhole(const std::wstring& path, std::vector<uint8_t>* data) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  data->clear();
+  uint8_t piece[1 << 16];
+  DWORD got = 0;
+  bool good = true;
+  while ((good = ReadFile(file, piece, sizeof(piece), &got, nullptr) != 0) && got > 0) {
+    data->insert(data->end(), piece, piece + got);
+  }
+  CloseHandle(file);
+  return good;
+}
+
+void readDescriptor(const std::wstring& path, std::vector<uint8_t>* descriptor) {
+  const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  descriptor->clear();
+  GetFileSecurityW(path.c_str(), parts, nullptr, 0, &needed);
+  if (needed == 0) return;
+  descriptor->resize(needed);
+  if (!GetFileSecurityW(path.c_str(), parts, descriptor->data(), needed, &needed)) descriptor->clear();
+}
+
+}  // namespace
+
+bool systemKeepsNtfsData() { return true; }
+
+bool readNtfsData(const std::filesystem::path& path, std::vector<uint8_t>* descriptor,
+                  std::vector<AlternateStream>* streams) {
+  readDescriptor(path.wstring(), descriptor);
+  streams->clear();
+  const auto findFirst = kernelFunction<FindFirstStreamFunction>("FindFirstStreamW");
+  const auto findNext = kernelFunction<FindNextStreamFunction>("FindNextStreamW");
+  if (findFirst == nullptr || findNext == nullptr) return true;
+  StreamFindData found;
+  const HANDLE search = findFirst(path.c_str(), STREAM_INFO_STANDARD, &found, 0);
+  if (search == INVALID_HANDLE_VALUE) return true;
+  bool good = true;
+  do {
+    std::wstring name = found.cStreamName;
+    if (name == UNNAMED_DATA_STREAM) continue;
+    const size_t suffix = name.rfind(DATA_STREAM_SUFFIX);
+    if (suffix != std::wstring::npos && suffix + wcslen(DATA_STREAM_SUFFIX) == name.size()) name.resize(suffix);
+    AlternateStream stream;
+    stream.name.assign(name.begin(), name.end());
+    good = readWhole(path.wstring() + name, &stream.data) && good;
+    streams->push_back(stream);
+  } while (findNext(search, &found));
+  FindClose(search);
+  return good;
+}

@@ -63,6 +63,11 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
   add_test(NAME signed_installer
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/signed_installer.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
   set_tests_properties(signed_installer PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
+  # Volume sets and NTFS service blocks with tul.exe and the module.
+  add_test(NAME volume_and_stream_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/volume_and_stream_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver>)
+  set_tests_properties(volume_and_stream_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
 
   # The start dialog driven from outside; its screenshots land in the build folder.
   add_executable(ui_driver tests/wine/driver/ui_driver.cpp)

@@ -64,6 +64,7 @@ void destroySession(ExtractSession* session) {
 
 void run(ExtractSession* session, ExtractOptions* options) {
   session->stream.testing = options->action == ACTION_TEST;
+  session->services.stream.testing = session->stream.testing;
   options->archives.rewind();
   char savedPassword[PASSWORD_CAPACITY];
   while (!session->cancelled &&
@@ -85,6 +86,7 @@ void run(ExtractSession* session, ExtractOptions* options) {
 
 bool processArchive(ExtractSession* session, ExtractOptions* options) {
   ArchiveReader reader(options->password);
+  reader.neverAsk = options->neverAsk;
   const WideChar* const wide = session->archiveWideName[0] != 0 ? session->archiveWideName : nullptr;
   if (!reader.openFile(session->archiveName, wide)) {
     setCode(EXIT_OPEN_ERROR);
@@ -115,6 +117,7 @@ static bool moveToNextVolume(ExtractSession* session, ArchiveReader* reader) {
     setCode(EXIT_WARNING);
     return false;
   }
+  session->stream.volumeSize = reader->length();
   session->avSeen = false;
   return true;
 }
@@ -126,8 +129,16 @@ static void applyFollowingService(ExtractSession* session, const ExtractOptions*
 }
 
 bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, int32_t headerSize) {
-  if (headerSize <= 0) {
-    if (!session->stream.volumes.continuesInNextVolume || !moveToNextVolume(session, reader)) return false;
+  // Blocks that run out while an entry goes on, or an end block that announces a next
+  // volume: the archive continues there. The block the switch has read is read again by
+  // the archive's loop, so a volume without one ends the same way as any other read.
+  const bool volumeEnds = headerSize <= 0 || reader->lastBlockType == END_BLOCK;
+  if (volumeEnds) {
+    const bool goesOn = headerSize <= 0 ? session->stream.volumes.continuesInNextVolume
+                                        : (reader->endHeader.block.flags & END_NEXT_VOLUME) != 0;
+    if (!goesOn || !moveToNextVolume(session, reader)) return false;
+    reader->seek(reader->curBlockPos, SEEK_FROM_START);
+    return true;
   }
   switch (reader->lastBlockType) {
     case FILE_BLOCK: return processFileBlock(session, options, reader);
@@ -138,11 +149,6 @@ bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReade
       if (session->lastFileExtracted) applyFollowingService(session, options, reader);
       if (session->cancelled) return false;
       break;
-    case END_BLOCK:
-      if ((reader->endHeader.block.flags & END_NEXT_VOLUME) == 0 || !moveToNextVolume(session, reader)) return false;
-      // The block the switch has read is read again by the archive's loop.
-      reader->seek(reader->curBlockPos, SEEK_FROM_START);
-      return true;
     default: break;
   }
   if (reader->isOpen()) reader->seekToNextBlock();

@@ -1,12 +1,99 @@
-// Volume switching. Multi-volume sets are not read yet: an entry or block chain that goes on
-// in a next volume ends here, with the message the user would see for a missing volume.
+// Following a set of volumes: the next name, opening it (or asking for it), checking it is
+// an archive, and placing the reader and the stream on the data that continues there.
 #include "extract/volume_switch.h"
 
 #include "archive/archive_reader.h"
+#include "base/crc32.h"
 #include "base/front_end.h"
 #include "base/messages.h"
+#include "base/strings.h"
+#include "base/volume_names.h"
+#include "extract/packed_stream.h"
+#include "files/error_state.h"
 
-bool switchToNextVolume(ArchiveReader* reader, PackedStream*, bool) {
-  reportError(reader->name, loadText(MSG_VOLUME_ABSENT));
-  return false;
+namespace {
+
+// The name of the volume being left, kept while the reader moves on.
+struct VolumeNames {
+  char name[NAME_CAPACITY];
+  WideChar wideName[NAME_CAPACITY];
+};
+
+// The part's own stored CRC covers its packed bytes; a mismatch is worth a line, but the
+// file's CRC decides about the data.
+void checkPackedCrc(const ArchiveReader* reader, const PackedStream* stream, const FileHeader* left) {
+  if (left->unpVer < FIRST_PACKED_CRC_VERSION || left->fileCrc == UNKNOWN_PACKED_CRC) return;
+  if (crcMatches(stream->volumes.packedCrc, left->fileCrc)) return;
+  // The extraction loop has already turned a file's name into the ANSI code page.
+  reportError(reader->name, loadText(MSG_PACKED_CRC_FAILED), left->name);
+}
+
+// Tries the derived names, then the user's; true with the reader open on the new volume.
+bool openNextVolume(ArchiveReader* reader, const VolumeNames& current, bool extensionScheme) {
+  char next[NAME_CAPACITY];
+  copyUpTo(next, current.name, NAME_CAPACITY);
+  if (!nextVolumeName(next, NAME_CAPACITY, extensionScheme)) return false;
+  WideChar nextWide[NAME_CAPACITY];
+  wstrCopy(nextWide, current.wideName);
+  if (nextWide[0] != 0 && !nextVolumeNameW(nextWide, NAME_CAPACITY, extensionScheme)) nextWide[0] = 0;
+  // A set whose numbered names were changed to counted ones is still found.
+  char counted[NAME_CAPACITY];
+  copyUpTo(counted, current.name, NAME_CAPACITY);
+  const bool tryCounted = !extensionScheme && nextVolumeName(counted, NAME_CAPACITY, true);
+  for (bool first = true;; first = false) {
+    if (reader->open(next, nextWide, false, false)) return true;
+    if (first && tryCounted && reader->open(counted, nullptr, false, false)) return true;
+    if (reader->neverAsk || !askNextVolume(next)) return false;
+    nextWide[0] = 0;
+  }
+}
+
+void reopenPrevious(ArchiveReader* reader, const VolumeNames& previous, int64_t position) {
+  if (!reader->open(previous.name, previous.wideName, false, false)) return;
+  reader->seek(position, SEEK_FROM_START);
+}
+
+// Sets the stream up for the part that continues in the reader's current block, or for no
+// more data when the new volume holds none for the entry.
+void continueStream(ArchiveReader* reader, PackedStream* stream, const FileHeader* continuation) {
+  if (continuation != nullptr) {
+    stream->volumes.continuesInNextVolume = (continuation->block.flags & FILE_TO_NEXT) != 0;
+    stream->packedLeft = continuation->packSize;
+  } else {
+    stream->volumes.continuesInNextVolume = false;
+    stream->packedLeft = 0;
+  }
+  stream->volumeSize = reader->length();
+  stream->packedRead = 0;
+  stream->volumes.packedCrc = CRC32_START;
+}
+
+}  // namespace
+
+bool switchToNextVolume(ArchiveReader* reader, PackedStream* stream, bool testing) {
+  const uint8_t leftType = uint8_t(reader->lastBlockType);
+  const bool leftData = leftType == FILE_BLOCK || leftType == SERVICE_BLOCK;
+  FileHeader* const record = leftType == SERVICE_BLOCK ? &reader->serviceHeader : &reader->fileHeader;
+  const bool splitAfter = leftData && (record->block.flags & FILE_TO_NEXT) != 0;
+  if (stream != nullptr && splitAfter) checkPackedCrc(reader, stream, record);
+  const int64_t position = reader->tell();
+  VolumeNames previous;
+  copyUpTo(previous.name, reader->name, NAME_CAPACITY);
+  wstrCopy(previous.wideName, reader->wideName);
+  const bool extensionScheme = (reader->mainHeader.block.flags & MAIN_NUMBERED_VOLUMES) == 0;
+  reader->close();
+  if (!openNextVolume(reader, previous, extensionScheme)) {
+    reportError(previous.name, loadText(MSG_VOLUME_ABSENT));
+    reopenPrevious(reader, previous, position);
+    return false;
+  }
+  reader->checkArchiveOrStop(true);
+  reportVolume(reader->name, testing);
+  const bool found = splitAfter ? reader->findBlock(leftType) > 0 : reader->readHeader() > 0;
+  const bool onData = found && (reader->lastBlockType == FILE_BLOCK || reader->lastBlockType == SERVICE_BLOCK);
+  const FileHeader* const current = reader->lastBlockType == SERVICE_BLOCK ? &reader->serviceHeader
+                                                                           : &reader->fileHeader;
+  if (onData) reader->seek(reader->nextBlockPos - current->packSize, SEEK_FROM_START);
+  if (stream != nullptr) continueStream(reader, stream, splitAfter && found ? record : nullptr);
+  return true;
 }

@@ -101,10 +101,33 @@ bool osMoveFile(const char* from, const char* to);
 bool osFindNames(const char* name, char* longName, char* shortName, int capacity);
 // The last-write time of an existing file or folder (FILETIME scale, UTC).
 bool osGetModificationTime(const char* name, const WideChar* wideName, uint64_t* fileTime);
+// The creation, last-access and last-write times of an existing file or folder (FILETIME
+// scale, UTC); POSIX has no creation time and gives the last-write time for it.
+bool osGetFileTimes(const char* name, const WideChar* wideName, uint64_t* creation, uint64_t* access,
+                    uint64_t* modification);
 // Absolute form of a path; false on failure.
 bool osFullPathName(const char* name, char* out, int capacity);
 // Makes the folder the process's current folder; false (last error set) on failure.
 bool osSetCurrentFolder(const char* name);
+
+// ---- Security descriptors and alternate data streams ------------------------------------
+// In a file of their own on each system, so test programs can link a recording double in
+// their place.
+
+// Parts of a security descriptor that osSetFileSecurity sets.
+const uint32_t OS_SECURITY_OWNER = 0x1;
+const uint32_t OS_SECURITY_GROUP = 0x2;
+const uint32_t OS_SECURITY_DACL = 0x4;
+const uint32_t OS_SECURITY_SACL = 0x8;
+
+// Whether files here keep security descriptors and alternate data streams (name:stream):
+// the NT family. Never on POSIX, nor on the 95 family.
+bool osHasFileSecurity();
+// Enables the process's privileges to restore security data (the one to set system access
+// control lists, then the one to set any owner); true when the first was granted.
+bool osEnableBackupPrivileges();
+// Sets the parts (OS_SECURITY_*) of a self-relative security descriptor on a file.
+bool osSetFileSecurity(const char* name, const WideChar* wideName, uint32_t information, const void* descriptor);
 
 // ---- Local time ---------------------------------------------------------------------------
 

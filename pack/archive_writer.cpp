@@ -217,6 +217,7 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields) {
     appendU32(&header, uint32_t(fields.unpSize >> 32));
   }
   header.insert(header.end(), fields.name.begin(), fields.name.end());
+  header.insert(header.end(), fields.extra.begin(), fields.extra.end());
   if ((flags & FILE_SALT) != 0) {
     if (fields.salt.size() != CRYPT_SALT_SIZE) return {};
     header.insert(header.end(), fields.salt.begin(), fields.salt.end());
@@ -245,12 +246,13 @@ std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags, uint8_t cryptVersion)
   return bytes;
 }
 
-std::vector<uint8_t> buildEndBlock() {
+std::vector<uint8_t> buildEndBlock(uint16_t flags, uint16_t volumeNumber) {
   std::vector<uint8_t> end;
   appendU16(&end, 0);
   end.push_back(END_BLOCK);
+  appendU16(&end, uint32_t(flags) & ~uint32_t(END_HAS_DATA_CRC));
   appendU16(&end, 0);
-  appendU16(&end, 0);
+  if ((flags & END_HAS_VOLUME_NUMBER) != 0) appendU16(&end, volumeNumber);
   sealHeader(&end);
   return end;
 }
@@ -584,6 +586,8 @@ bool ArchiveWriter::begin() {
     if (!settings.olderCryptScheme) mainFlags |= MAIN_HAS_CRYPT_VERSION;
   }
   const std::vector<uint8_t> start = buildArchiveStart(mainFlags, NEWER_CRYPT_VERSION);
+  archiveStart = position;
+  writtenMainFlags = mainFlags;
   return writeBytes(start.data(), start.size());
 }
 
@@ -616,7 +620,8 @@ bool ArchiveWriter::writeComment(const std::string& text) {
   fields.unpVer = dataVersion(packed, encrypted);
   fields.packSize = encrypted ? paddedCipherSize(data.size()) : data.size();
   uint64_t written = 0;
-  if (!writeHeader(buildFileBlockHeader(fields)) || !putData(data.data(), data.size(), &written) ||
+  headersWritten.push_back(buildFileBlockHeader(fields));
+  if (!writeHeader(headersWritten.back()) || !putData(data.data(), data.size(), &written) ||
       !endData(&written)) {
     return false;
   }
@@ -745,7 +750,10 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
   if (header.empty()) {
     return fail(WriterFailure::REFUSED, "the header of " + displayName + " is too large");
   }
-  if (!isFile) return writeHeader(header);
+  if (!isFile) {
+    headersWritten.push_back(header);
+    return writeHeader(header);
+  }
   const std::streampos headerPosition = out.tellp();
   if (headerPosition == std::streampos(-1)) {
     return fail(WriterFailure::WRITE, "the output cannot be repositioned");
@@ -763,10 +771,44 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, std::istream* data) {
       (fields.packSize > LARGEST_SMALL_SIZE || fields.unpSize > LARGEST_SMALL_SIZE)) {
     return fail(WriterFailure::READ, displayName + " grew beyond 4 GiB while it was stored");
   }
+  headersWritten.push_back(buildFileBlockHeader(fields));
   std::vector<uint8_t> stored;
-  if (!sealHeaderForOutput(buildFileBlockHeader(fields), &stored)) return false;
+  if (!sealHeaderForOutput(headersWritten.back(), &stored)) return false;
   assert(stored.size() == storedSize);
   return patchHeader(headerPosition, stored);
+}
+
+bool ArchiveWriter::addService(const char* serviceName, const std::vector<uint8_t>& extra,
+                               const std::vector<uint8_t>& data) {
+  if (failed) return false;
+  if (!hasEntries) return fail(WriterFailure::REFUSED, "a service block needs a file before it");
+  FileBlockFields fields;
+  fields.headType = SERVICE_BLOCK;
+  fields.unpSize = data.size();
+  fields.fileCrc = ~crcUpdate(CRC32_START, data.data(), data.size());
+  fields.name.assign(serviceName, serviceName + strlen(serviceName));
+  fields.extra = extra;
+  std::vector<uint8_t> stored = data;
+  bool packed = false;
+  if (encoder != nullptr && !settings.solid && !data.empty()) {
+    std::vector<uint8_t> packedData = packWhole(data.data(), data.size());
+    if (packedData.size() < data.size()) {
+      stored.swap(packedData);
+      fields.method = uint8_t(LzEncoder::methodOf(settings.level));
+      packed = true;
+    }
+  }
+  const bool encrypted = isEncrypting();
+  if (!startData(&fields, encrypted)) return false;
+  fields.unpVer = dataVersion(packed, encrypted);
+  fields.packSize = encrypted ? paddedCipherSize(stored.size()) : stored.size();
+  const std::vector<uint8_t> header = buildFileBlockHeader(fields);
+  if (header.empty()) return fail(WriterFailure::REFUSED, "the service block's header is too large");
+  headersWritten.push_back(header);
+  uint64_t written = 0;
+  if (!writeHeader(header) || !putData(stored.data(), stored.size(), &written) || !endData(&written)) return false;
+  assert(written == fields.packSize);
+  return true;
 }
 
 bool ArchiveWriter::finish() {

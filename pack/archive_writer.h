@@ -77,6 +77,7 @@ struct FileBlockFields {
   uint8_t method = METHOD_STORE;
   uint32_t attributes = 0;
   std::vector<uint8_t> name;          // the name field as stored
+  std::vector<uint8_t> extra;         // service blocks: the bytes between the name and the salt
   std::vector<uint8_t> salt;          // with FILE_SALT in flags, the 8 bytes after the name
   std::vector<uint8_t> extendedTime;  // with FILE_EXT_TIME in flags, the bytes after the salt
 };
@@ -91,8 +92,9 @@ std::vector<uint8_t> buildFileBlockHeader(const FileBlockFields& fields);
 // The marker followed by the main block with the given flags: 13 bytes, or 14 with
 // MAIN_HAS_CRYPT_VERSION, whose cryptVersion byte then ends the block.
 std::vector<uint8_t> buildArchiveStart(uint16_t mainFlags, uint8_t cryptVersion = 0);
-// The 7-byte end block without optional fields.
-std::vector<uint8_t> buildEndBlock();
+// The end block: 7 bytes without optional fields; with END_HAS_VOLUME_NUMBER in flags the
+// volume number follows (the data CRC is never written).
+std::vector<uint8_t> buildEndBlock(uint16_t flags = 0, uint16_t volumeNumber = 0);
 
 // A block header as it is stored in an archive with encrypted headers: the salt, then the
 // header encrypted in CBC mode under the key of (password, salt, scheme), zero-padded to
@@ -157,6 +159,12 @@ class ArchiveWriter {
   // are files of up to 1 MiB that packing does not make smaller. With a password the data
   // (packed or stored, then zero-padded to whole cipher blocks) is encrypted.
   bool addEntry(const WriterEntry& entry, std::istream* data);
+  // A service block for the file added last, which the extractor applies to it: its
+  // security descriptor (SERVICE_SECURITY, no extra bytes) or one of its alternate data
+  // streams (SERVICE_STREAM, extra = the stream's name in UTF-16LE, ':' first). The data is
+  // held whole; it is compressed like a file's outside solid archives (where packing it
+  // would disturb the shared stream) and encrypted with a password.
+  bool addService(const char* serviceName, const std::vector<uint8_t>& extra, const std::vector<uint8_t>& data);
   // The end block. The output is complete after this; flushing it is the caller's job.
   bool finish();
 
@@ -166,6 +174,13 @@ class ArchiveWriter {
   WriterFailure failure() const { return failureKind; }
   // Bytes written since the writer was created.
   uint64_t bytesWritten() const { return position; }
+  // What splitting the finished archive into volumes needs to know of it: where the marker
+  // starts (after a module), the main block's flags and, in order, every block header after
+  // the main block but the end block, as built before any encryption. Each header's data
+  // area (its packSize bytes) follows the header directly.
+  uint64_t archiveOffset() const { return archiveStart; }
+  uint16_t mainFlags() const { return writtenMainFlags; }
+  const std::vector<std::vector<uint8_t>>& blockHeaders() const { return headersWritten; }
 
  private:
   bool fail(WriterFailure kind, const std::string& message);
@@ -212,6 +227,9 @@ class ArchiveWriter {
   bool dataEncrypted = false;                // the current item's data goes through it
   std::vector<uint8_t> cipherBuffer;         // a whole number of blocks, then what is left over
   size_t cipherPending = 0;                  // bytes waiting for a whole block
+  uint64_t archiveStart = 0;
+  uint16_t writtenMainFlags = 0;
+  std::vector<std::vector<uint8_t>> headersWritten;
 };
 
 // Largest module the reader finds an archive behind: it searches one buffer of this size

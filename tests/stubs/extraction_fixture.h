@@ -14,6 +14,17 @@
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 
+// One extraction run over the options' archives, with no quiet start (a cancel the front
+// end reports is seen by the next read or write); the recorded exit code.
+inline int runExtraction(ExtractOptions* options) {
+  ExtractSession session;
+  createSession(&session);
+  session.pump.quietMs = 0;
+  run(&session, options);
+  destroySession(&session);
+  return errorStateCode();
+}
+
 class ExtractionFixture : public ::testing::Test {
  protected:
   // archive and destination are file names in the current folder, distinct per test file.
@@ -44,13 +55,7 @@ class ExtractionFixture : public ::testing::Test {
   // Extracts the bytes with the current options; the recorded exit code.
   int extract(const Bytes& bytes) {
     writeFileBytes(archive_, bytes);
-    ExtractSession session;
-    createSession(&session);
-    // No quiet start: a cancel the front end reports is seen by the next read or write.
-    session.pump.quietMs = 0;
-    run(&session, &options);
-    destroySession(&session);
-    return errorStateCode();
+    return runExtraction(&options);
   }
 
   // Path of an output, with '/' separators.

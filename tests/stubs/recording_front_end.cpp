@@ -130,4 +130,14 @@ ReplaceAnswer askReplace(const char*, int64_t, const TimeRecord*, char* newName)
   return answer;
 }
 
-bool askNextVolume(char*) { return false; }
+bool askNextVolume(char* newName) {
+  recorder.nextVolumeProposals.push_back(newName);
+  if (recorder.nextVolumeAnswers.empty()) return false;
+  const std::string answer = recorder.nextVolumeAnswers.front();
+  recorder.nextVolumeAnswers.erase(recorder.nextVolumeAnswers.begin());
+  if (!answer.empty()) {
+    strncpy(newName, answer.c_str(), NAME_CAPACITY - 1);
+    newName[NAME_CAPACITY - 1] = 0;
+  }
+  return true;
+}

@@ -23,6 +23,10 @@ struct RecordingFrontEnd {
   std::vector<std::string> renameNames;  // new names for rename answers, in order
   std::vector<std::string> passwords;
   std::vector<bool> retryAnswers;
+  // Answers to the next-volume question: a name is typed in place of the proposed one (an
+  // empty one keeps the proposal); none left declines.
+  std::vector<std::string> nextVolumeAnswers;
+  std::vector<std::string> nextVolumeProposals;  // the name proposed by each question
   int passwordPrompts = 0;
   std::vector<PasswordPurpose> passwordPurposes;  // of every password prompt, in order
   int replacePrompts = 0;

@@ -10,14 +10,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tul="$1"
 module="$2"
-scratch="$(mktemp -d)"
-trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
-cd "$scratch"
-run() { "$here/wine_run.sh" "$@"; }
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=case_common.bash
+. "$here/case_common.bash"
 
 cp "$here/data/read_only_from_linux.tul" linux.tul
 run "$tul" x -q -o out linux.tul || fail "tul.exe x ended with $?"
