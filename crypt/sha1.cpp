@@ -79,7 +79,12 @@ inline void storeLittleEndian(uint8_t* p, uint32_t value) {
 
 }  // namespace
 
+// The size-optimised module takes the loop of 80 rounds below instead: a fifth of the size.
 void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
+#if defined(__OPTIMIZE_SIZE__)
+  sha1TransformCompact(state, block, storeSchedule);
+  return;
+#endif
   uint32_t w[SHA1_BLOCK_WORDS];
   for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
@@ -103,6 +108,44 @@ void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bo
   SHA1_UNROLL_GROUPS
   for (int t = 60; t < 80; t += 5) {
     SHA1_FIVE(SHA1_PARITY, SHA1_K3, SHA1_EXPANDED, t)
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  if (storeSchedule) {
+    for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) storeLittleEndian(block + 4 * i, w[i]);
+  }
+}
+
+void sha1TransformCompact(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
+  uint32_t w[SHA1_BLOCK_WORDS];
+  for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+  for (int t = 0; t < 80; ++t) {
+    const uint32_t word = t < SHA1_BLOCK_WORDS ? w[t] : SHA1_EXPANDED(t);
+    uint32_t mixed;
+    uint32_t constant;
+    if (t < 20) {
+      mixed = SHA1_CHOOSE(b, c, d);
+      constant = SHA1_K0;
+    } else if (t < 40) {
+      mixed = SHA1_PARITY(b, c, d);
+      constant = SHA1_K1;
+    } else if (t < 60) {
+      mixed = SHA1_MAJORITY(b, c, d);
+      constant = SHA1_K2;
+    } else {
+      mixed = SHA1_PARITY(b, c, d);
+      constant = SHA1_K3;
+    }
+    const uint32_t next = rotateLeft(a, 5) + mixed + e + constant + word;
+    e = d;
+    d = c;
+    c = rotateLeft(b, 30);
+    b = a;
+    a = next;
   }
   state[0] += a;
   state[1] += b;

@@ -39,6 +39,9 @@ void sha1Transform(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool store
 // sha1Transform in plain integer code on every processor: the reference the SHA instruction
 // path is tested and measured against.
 void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule);
+// The same as one loop of 80 rounds, which the size-optimised module uses as its portable
+// form; slower than the unrolled rounds, a fifth of their size.
+void sha1TransformCompact(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule);
 
 // True when this build and processor let sha1Transform use the SHA instructions (with the
 // same results, the rewritten block included).

@@ -1,4 +1,5 @@
-// The SHA-1 compression with the processor's SHA instructions against the integer code on
+// The SHA-1 compression with the processor's SHA instructions and in the module's compact
+// form against the integer code on
 // many blocks and states, and on blocks rewritten with their schedule words and hashed
 // again, as the older key scheme does (its derivations are checked against independent
 // vectors in key_derivation_test.cpp, through whichever path this processor takes). Also
@@ -66,9 +67,12 @@ TEST(Sha1Instructions, MatchTheIntegerCodeOnManyBlocksAndStates) {
     memcpy(state, stateBytes.data(), sizeof(state));
     for (const bool storeSchedule : {false, true}) {
       const size_t offset = seed % 16;
-      ASSERT_TRUE(transformOnce(sha1Transform, state, block.data(), offset, storeSchedule) ==
-                  transformOnce(sha1TransformPortable, state, block.data(), offset, storeSchedule))
+      const Outcome portable = transformOnce(sha1TransformPortable, state, block.data(), offset, storeSchedule);
+      ASSERT_TRUE(transformOnce(sha1Transform, state, block.data(), offset, storeSchedule) == portable)
           << "seed " << seed << " storeSchedule " << storeSchedule;
+      // The module's size-optimised rounds, schedule tail included.
+      ASSERT_TRUE(transformOnce(sha1TransformCompact, state, block.data(), offset, storeSchedule) == portable)
+          << "compact, seed " << seed << " storeSchedule " << storeSchedule;
     }
   }
 }
