@@ -66,7 +66,7 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
   # Volume sets and NTFS service blocks with tul.exe and the module.
   add_test(NAME volume_and_stream_cases
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/volume_and_stream_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
-            $<TARGET_FILE:ui_driver>)
+            $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(volume_and_stream_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
 
   # The start dialog driven from outside; its screenshots land in the build folder.

@@ -3,20 +3,23 @@
 # - tul.exe splits archives with -v over a range of sizes (cuts inside headers, inside data
 #   and between blocks; solid and encrypted too) and extracts every set;
 # - an installer split into volumes extracts itself from all of them; with a volume
-#   missing it logs the absent volume, shows its summary box and stays open in Close mode
-#   (both answered through the dialog driver), ends with code 3 and leaves no partial file;
+#   missing it asks for it: a typed name is used, and Cancel logs the absent volume, shows
+#   the summary box and stays open in Close mode (all answered through the dialog driver),
+#   ends with code 3 and leaves no partial file;
 # - streams and descriptors of a hand-built archive: wine keeps a stream as a file named
 #   "target:stream", which must hold the stream's bytes while the target keeps its time and
 #   its read-only attribute; bad stream names end with code 3; SetFileSecurity's answer is
 #   turned into the exit code (wine keeps no descriptor, so only that can be seen).
-# Usage: volume_and_stream_cases.sh TUL_EXE MODULE_EXE UI_DRIVER_EXE   (WINE_SESSION_DIR set)
+# Usage: volume_and_stream_cases.sh TUL_EXE MODULE_EXE UI_DRIVER_EXE [SHOT_DIR]   (WINE_SESSION_DIR set)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tul="$1"
 module="$2"
 driver="$3"
+SHOT_DIR="${4:-}"
 # shellcheck source=case_common.bash
 . "$here/case_common.bash"
+. "$here/wine_env.sh"
 drive() { run "$driver" "$@" 2>/dev/null | tr -d '\r'; }
 
 mkdir -p src/sub
@@ -50,30 +53,56 @@ run "$tul" a -q --sfx "$module" -0 -v $((module_size + 3000)) vols/setup.exe src
 mkdir installed
 (cd installed && run ../vols/setup.part1.exe -s) || fail "the installer in volumes ended with $?"
 diff -r src installed/src || fail "the installer in volumes gives another tree"
-# Without its second volume the installer reports the damaged file in its summary box, which
-# the driver answers, and ends with code 3.
+# Without its second volume the installer asks for it (ASKNEXTVOL). A name typed there is
+# used for the retry; Cancel ends the extraction: the log names the absent volume, the
+# summary box (answered by the driver) reports damaged files and the exit code is 3.
 mv vols/setup.part2.tul vols/kept.tul
-mkdir incomplete
-(
-  code=0
-  cd incomplete && run ../vols/setup.part1.exe -s || code=$?
-  echo "$code" >../incomplete.code
-) &
-installer=$!
+shots="${SHOT_DIR:-$scratch}"
+mkdir -p "$shots"
 start_dialog="Pakmor self-extracting archive"
-if drive wait Error 30000; then
-  drive text Error 65535 | grep -q "installation files are corrupt" || fail "the summary box says something else"
-  drive press Error 1
-  drive gone Error 5000 || true
-  drive text "$start_dialog" 103 | grep -q "The required volume is absent" || fail "the log does not name the missing volume"
-  drive press "$start_dialog" 1
-else
-  fail "no summary box for a missing volume"
-fi
-wait "$installer"
-code="$(cat incomplete.code)"
-[ "$code" = 3 ] || fail "the installer without its second volume ended with $code, not 3"
-[ ! -e incomplete/src/numbers.txt ] || fail "the installer left a partial file"
+prompt="Next volume is required"
+for answer in typed cancel; do
+  mkdir "incomplete_$answer"
+  (
+    code=0
+    cd "incomplete_$answer" && run ../vols/setup.part1.exe -s || code=$?
+    echo "$code" >"../incomplete_$answer.code"
+  ) &
+  installer=$!
+  if drive wait "$prompt" 30000; then
+    drive text "$prompt" 101 | grep -q 'setup.part2.tul$' || fail "the prompt does not name the missing volume"
+    if [ "$answer" = typed ]; then
+      sleep 0.5
+      import -window root -display "$DISPLAY" "$shots/next_volume_dialog.png"
+      drive settext "$prompt" 101 "Z:${scratch//\//\\}\\vols\\kept.tul"
+      drive press "$prompt" 1
+    else
+      drive press "$prompt" 2
+    fi
+  else
+    fail "no next-volume prompt for a missing volume"
+  fi
+  if [ "$answer" = cancel ]; then
+    if drive wait Error 30000; then
+      drive text Error 65535 | grep -q "installation files are corrupt" || fail "the summary box says something else"
+      drive press Error 1
+      drive gone Error 5000 || true
+      drive text "$start_dialog" 103 | grep -q "The required volume is absent" || fail "the log does not name the missing volume"
+      drive press "$start_dialog" 1
+    else
+      fail "no summary box for a missing volume"
+    fi
+  fi
+  wait "$installer"
+  code="$(cat "incomplete_$answer.code")"
+  if [ "$answer" = typed ]; then
+    [ "$code" = 0 ] || fail "the installer with its second volume named by hand ended with $code"
+    diff -r src incomplete_typed/src >/dev/null || fail "the installer with a typed volume name gives another tree"
+  else
+    [ "$code" = 3 ] || fail "the installer without its second volume ended with $code, not 3"
+    [ ! -e incomplete_cancel/src/numbers.txt ] || fail "the installer left a partial file"
+  fi
+done
 
 # Streams and descriptors.
 # Self-relative descriptors: owner and group Administrators (S-1-5-32-544) with no access
