@@ -50,3 +50,7 @@ struct SourceInfo {
 };
 // Follows symbolic links. False when the path does not exist or cannot be examined.
 bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info);
+
+// Converts UTF-8 text to the Windows code page codePage (1252, 1255, ...). False when the
+// code page is unknown here or a character has no form in it.
+bool convertUtf8ToCodePage(const std::string& utf8, int codePage, std::string* converted);
