@@ -13,10 +13,10 @@ MessageCatalog messageCatalog;
 static const char BLOCK_MARKER_TAIL[] = "*messages***";
 static const int BLOCK_MARKER_TAIL_COMPARED = CATALOG_MARKER_LENGTH - 2;
 static const char ARCHIVE_MARKER_TAIL[] = "l!\x1A\x07";
-// The scan reads the file in these pieces, overlapping by the longest thing it compares.
-static const int SCAN_READ = 8192;
-static const int SCAN_READS = 64;
+// A block is looked for in what 64 reads of 8 KiB would see if each overlapped the one
+// before by 16 bytes, the longest stretch a test compares.
 static const int SCAN_OVERLAP = 16;
+static const int SCAN_LIMIT = 64 * (8192 - SCAN_OVERLAP) + SCAN_OVERLAP;
 // Room for the "H*V" scale entry and for the "RTL" switch.
 static const int SHORT_TEXT_CAPACITY = 32;
 
@@ -61,47 +61,25 @@ int findCatalogMarker(const uint8_t* data, int count) {
   return -1;
 }
 
-// Reads until count bytes came or the file ends; the bytes read, -1 on failure.
-static int32_t readUpTo(OsHandle file, uint8_t* buffer, int32_t count) {
-  int32_t total = 0;
-  for (int32_t got = 1; total < count && got > 0; total += got) {
-    got = osReadFile(file, buffer + total, count - total);
-    if (got < 0) return -1;
-  }
-  return total;
-}
-
-// The file offset of the block marker, or -1.
-static int64_t scanForBlock(OsHandle file) {
-  uint8_t buffer[SCAN_READ];
-  int64_t position = 0;
-  for (int read = 0; read < SCAN_READS; ++read, position += SCAN_READ - SCAN_OVERLAP) {
-    const int32_t count = osSeekFile(file, position, 0, nullptr) ? readUpTo(file, buffer, SCAN_READ) : -1;
-    if (count < SCAN_OVERLAP) return -1;
-    const int at = findCatalogMarker(buffer, count);
-    if (at != -1) return at < 0 ? -1 : position + at;
-    if (count < SCAN_READ) return -1;  // the whole file has been seen
-  }
-  return -1;
-}
-
 void loadCatalog(MessageCatalog* catalog, const char* fileName) {
   const OsHandle file = osOpenFile(fileName, nullptr, false, true);
   if (file == OS_INVALID_HANDLE) return;
-  const int64_t start = scanForBlock(file);
-  char* const block = start < 0 ? nullptr : static_cast<char*>(memAlloc(CATALOG_BLOCK_LIMIT + 1));
-  if (block != nullptr) {
-    const int32_t count = osSeekFile(file, start, 0, nullptr)
-                              ? readUpTo(file, reinterpret_cast<uint8_t*>(block), CATALOG_BLOCK_LIMIT) : -1;
-    if (count > 0) {
-      block[count] = 0;  // anything past the limit or a NUL is not part of the block
-      catalog->entries = block;
-      catalog->entriesLength = unescapeCatalogBlock(block);
-    } else {
-      memFree(block);
-    }
-  }
+  // What the scan looks at and the longest block after it, read at once: the file's start
+  // is read anyway, and one read spares the overlapping pieces their bookkeeping.
+  char* const start = static_cast<char*>(memAlloc(SCAN_LIMIT + CATALOG_BLOCK_LIMIT + 1));
+  const int32_t count = start == nullptr ? -1 : osReadFile(file, start, SCAN_LIMIT + CATALOG_BLOCK_LIMIT);
   osCloseHandle(file);
+  const int at = count < 0 ? -1 : findCatalogMarker(reinterpret_cast<uint8_t*>(start), count < SCAN_LIMIT ? count : SCAN_LIMIT);
+  if (at < 0) {
+    memFree(start);
+    return;
+  }
+  // The block ends at the limit, at the end of the file or at a NUL, whichever comes first.
+  const int32_t length = count - at < CATALOG_BLOCK_LIMIT ? count - at : CATALOG_BLOCK_LIMIT;
+  memMove(start, start + at, size_t(length));
+  start[length] = 0;
+  catalog->entriesLength = unescapeCatalogBlock(start);
+  catalog->entries = static_cast<char*>(memRealloc(start, size_t(catalog->entriesLength) + 1));
 }
 
 // Copies the text of the entry with key into out. False when there is no such entry, or

@@ -28,15 +28,10 @@ static void translateWindowText(HWND window, const char* dialogName) {
   SetWindowTextA(window, text);
 }
 
-// Enlarges the dialog's client area by the percentages.
-static void scaleDialog(HWND dialog, int horizontal, int vertical) {
-  RECT window, client;
-  GetWindowRect(dialog, &window);
-  GetClientRect(dialog, &client);
-  const int frameWidth = window.right - window.left - client.right;
-  const int frameHeight = window.bottom - window.top - client.bottom;
-  SetWindowPos(dialog, nullptr, 0, 0, MulDiv(client.right, horizontal, 100) + frameWidth,
-               MulDiv(client.bottom, vertical, 100) + frameHeight, RESIZE_ONLY);
+// Scales a rectangle's corners by the percentages.
+static void scaleCorners(RECT* place, int horizontal, int vertical) {
+  LONG* const corner = &place->left;
+  for (int i = 0; i < 4; ++i) corner[i] = corner[i] * ((i & 1) != 0 ? vertical : horizontal) / 100;
 }
 
 // Moves and sizes a control in proportion. Its rectangle is taken in the dialog's own client
@@ -45,9 +40,20 @@ static void scaleControl(HWND dialog, HWND control, int horizontal, int vertical
   RECT place;
   GetWindowRect(control, &place);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-  SetWindowPos(control, nullptr, MulDiv(place.left, horizontal, 100), MulDiv(place.top, vertical, 100),
-               MulDiv(place.right - place.left, horizontal, 100), MulDiv(place.bottom - place.top, vertical, 100),
+  scaleCorners(&place, horizontal, vertical);
+  SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
+
+// Enlarges the dialog's client area by the percentages, keeping its frame.
+static void scaleDialog(HWND dialog, int horizontal, int vertical) {
+  RECT window, client;
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  const int frameWidth = window.right - window.left - client.right;
+  const int frameHeight = window.bottom - window.top - client.bottom;
+  scaleCorners(&client, horizontal, vertical);
+  SetWindowPos(dialog, nullptr, 0, 0, client.right + frameWidth, client.bottom + frameHeight, RESIZE_ONLY);
 }
 
 static void localizeDialog(HWND dialog, const char* dialogName) {
