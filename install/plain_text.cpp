@@ -1,8 +1,20 @@
-// A minimal HTML-to-text conversion for the start dialog's text.
+// The HTML text view's portable part: recognising HTML, composing the document, and the
+// plain form of a text.
 #include "install/plain_text.h"
 
-#include "base/char_sets.h"
+#include "base/memory.h"
 #include "base/strings.h"
+
+// A closing tag is recognised up to this many characters from its "<".
+static const int LONGEST_CLOSING_TAG = 19;
+// An entity is looked for up to this many characters after its "&".
+static const int LONGEST_ENTITY = 19;
+// Plain text gets this style, as the view shows it.
+static const char PLAIN_STYLE[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
+static const char UTF8_HEAD[] = "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
+// The entities the escaping of plain text writes, read back into their characters: each is
+// its name, ';' and the character.
+static const char* const KNOWN_ENTITIES[] = {"amp;&", "lt;<", "gt;>", "quot;\"", "nbsp; "};
 
 // Appends text to out at *used, keeping the terminator inside capacity.
 static void put(const char* text, char* out, int* used, int capacity) {
@@ -10,29 +22,128 @@ static void put(const char* text, char* out, int* used, int capacity) {
   out[*used] = 0;
 }
 
-// What a tag becomes: a line break for <br> and the end of a list item, a bullet for <li>.
-static const char* replacementOf(const char* tag, int length) {
-  char name[4] = {0, 0, 0, 0};
-  for (int i = 0; i < length && i < 3; ++i) name[i] = upperChar(tag[i]);
-  if (strEqual(name, "BR")) return "\r\n";
-  if (strEqual(name, "LI")) return "- ";
-  if (strEqual(name, "/LI")) return "\r\n";
-  return "";
+static void putChar(char c, char* out, int* used, int capacity) {
+  const char single[2] = {c, 0};
+  put(single, out, used, capacity);
 }
 
-void htmlToPlainText(const char* html, char* out, int capacity) {
-  if (capacity <= 0) return;
+// Whether text starts with tag, letters in any case (tag is lower case).
+static bool startsWithTag(const char* text, const char* tag) {
+  for (; *tag != 0; ++text, ++tag) {
+    const char c = *text >= 'A' && *text <= 'Z' ? char(*text + 'a' - 'A') : *text;
+    if (c != *tag) return false;
+  }
+  return true;
+}
+
+bool looksLikeHtml(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    if (p[0] != '<' || p[1] != '/') continue;
+    for (int k = 2; k <= LONGEST_CLOSING_TAG && p[k] != 0; ++k) {
+      if (p[k] == '>') return true;
+    }
+  }
+  return false;
+}
+
+// The body of plain text as HTML: markup characters escaped, a run of n blank-line
+// separators (n + 1 line breaks) as n <br>, a blank after a blank as &nbsp;.
+static void putPlainAsHtml(const char* text, char* out, int* used, int capacity) {
+  for (const char* p = text; *p != 0; ++p) {
+    if (startsWithTag(p, "\r\n\r\n")) {
+      for (p += 2; startsWithTag(p, "\r\n"); p += 2) put("<br>", out, used, capacity);
+      --p;
+    } else if (*p == ' ' && p > text && p[-1] == ' ') {
+      put("&nbsp;", out, used, capacity);
+    } else if (*p == '&' || *p == '<' || *p == '>' || *p == '"') {
+      put("&amp;\0&lt;\0\0&gt;\0\0&quot;" + 6 * int(strFindChar("&<>\"", *p) - "&<>\""), out, used, capacity);
+    } else {
+      putChar(*p, out, used, capacity);
+    }
+  }
+}
+
+void composeHtmlDocument(const char* text, bool utf8Head, char* out, int capacity) {
   int used = 0;
   out[0] = 0;
-  for (const char* p = html; *p != 0;) {
-    if (*p != '<') {
-      const char single[2] = {*p++, 0};
-      put(single, out, &used, capacity);
+  const bool isHtml = looksLikeHtml(text);
+  if (!isHtml) put(PLAIN_STYLE, out, &used, capacity);
+  put("<html>", out, &used, capacity);
+  if (utf8Head) put(UTF8_HEAD, out, &used, capacity);
+  if (!isHtml) {
+    putPlainAsHtml(text, out, &used, capacity);
+    put("</html>", out, &used, capacity);
+    return;
+  }
+  const char* start = text;
+  while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n') ++start;
+  if (startsWithTag(start, "<html>")) {
+    put(start + 6, out, &used, capacity);
+  } else {
+    put(text, out, &used, capacity);
+    put("</html>", out, &used, capacity);
+  }
+}
+
+// Past the tag at p: a style element whole, any other tag up to its ">"; null at the end.
+static const char* skipTag(const char* p) {
+  if (startsWithTag(p, "<style>")) {
+    for (; *p != 0; ++p) {
+      if (startsWithTag(p, "</style>")) return p + 8;
+    }
+    return nullptr;
+  }
+  const char* const end = strFindChar(p, '>');
+  return end == nullptr ? nullptr : end + 1;
+}
+
+// Past the entity at p with its character put out (unknown ones are dropped); p itself
+// when there is no ";" near enough.
+static const char* readEntity(const char* p, char* out, int* used, int capacity) {
+  int length = 1;
+  while (length <= LONGEST_ENTITY && p[length] != 0 && p[length] != ';') ++length;
+  if (p[length] != ';') return p;
+  for (const char* entity : KNOWN_ENTITIES) {
+    if (strEqualN(p + 1, entity, length) && entity[length] != 0) putChar(entity[length], out, used, capacity);
+  }
+  return p + length + 1;
+}
+
+static void htmlToPlain(const char* html, char* out, int capacity) {
+  const bool isHtml = looksLikeHtml(html);
+  int used = 0;
+  out[0] = 0;
+  for (const char* p = html; p != nullptr && *p != 0;) {
+    const bool blankBefore = used > 0 && out[used - 1] == ' ';
+    if (*p == '<') {
+      if (startsWithTag(p, "</p>")) put("\r\n\r\n", out, &used, capacity);
+      if (startsWithTag(p, "<br>")) put("\r\n", out, &used, capacity);
+      p = skipTag(p);
       continue;
     }
-    const char* const end = strFindChar(p, '>');
-    if (end == nullptr) break;
-    put(replacementOf(p + 1, int(end - p - 1)), out, &used, capacity);
-    p = end + 1;
+    const char* const next = *p == '&' ? readEntity(p, out, &used, capacity) : p;
+    if (next != p) {
+      p = next;
+      continue;
+    }
+    const bool lineBreak = isHtml && (*p == '\r' || *p == '\n');
+    if (lineBreak && used > 0 && !blankBefore) putChar(' ', out, &used, capacity);
+    if (!lineBreak && !(*p == ' ' && blankBefore)) putChar(*p, out, &used, capacity);
+    ++p;
   }
+}
+
+void htmlToPlainText(const char* text, char* out, int capacity) {
+  if (capacity <= 0) return;
+  if (looksLikeHtml(text)) {
+    htmlToPlain(text, out, capacity);
+    return;
+  }
+  const int documentCapacity = 6 * strLength(text) + 256;
+  char* const document = static_cast<char*>(memAlloc(size_t(documentCapacity)));
+  out[0] = 0;
+  if (document == nullptr) return;
+  composeHtmlDocument(text, false, document, documentCapacity);
+  htmlToPlain(document, out, capacity);
+  memFree(document);
 }
