@@ -2,7 +2,6 @@
 // plain form of a text.
 #include "install/plain_text.h"
 
-#include "base/memory.h"
 #include "base/strings.h"
 
 // A closing tag is recognised up to this many characters from its "<".
@@ -109,41 +108,35 @@ static const char* readEntity(const char* p, char* out, int* used, int capacity)
   return p + length + 1;
 }
 
-static void htmlToPlain(const char* html, char* out, int capacity) {
-  const bool isHtml = looksLikeHtml(html);
+// Text that is not HTML comes out as the view shows it once escaped (composeHtmlDocument):
+// a run of n + 1 line breaks gives n, a single one is a blank, blanks and markup characters
+// stay as they are. HTML loses its tags, its line breaks become blanks and runs of blanks
+// one, and only </p> and <br> break lines.
+void htmlToPlainText(const char* text, char* out, int capacity) {
+  if (capacity <= 0) return;
+  const bool isHtml = looksLikeHtml(text);
   int used = 0;
   out[0] = 0;
-  for (const char* p = html; p != nullptr && *p != 0;) {
+  for (const char* p = text; p != nullptr && *p != 0;) {
     const bool blankBefore = used > 0 && out[used - 1] == ' ';
-    if (*p == '<') {
+    if (isHtml && *p == '<') {
       if (startsWithTag(p, "</p>")) put("\r\n\r\n", out, &used, capacity);
       if (startsWithTag(p, "<br>")) put("\r\n", out, &used, capacity);
       p = skipTag(p);
       continue;
     }
-    const char* const next = *p == '&' ? readEntity(p, out, &used, capacity) : p;
+    const char* const next = isHtml && *p == '&' ? readEntity(p, out, &used, capacity) : p;
     if (next != p) {
       p = next;
       continue;
     }
-    const bool lineBreak = isHtml && (*p == '\r' || *p == '\n');
+    if (!isHtml && startsWithTag(p, "\r\n\r\n")) {
+      for (p += 2; startsWithTag(p, "\r\n"); p += 2) put("\r\n", out, &used, capacity);
+      continue;
+    }
+    const bool lineBreak = *p == '\r' || *p == '\n';
     if (lineBreak && used > 0 && !blankBefore) putChar(' ', out, &used, capacity);
-    if (!lineBreak && !(*p == ' ' && blankBefore)) putChar(*p, out, &used, capacity);
+    if (!lineBreak && !(isHtml && *p == ' ' && blankBefore)) putChar(*p, out, &used, capacity);
     ++p;
   }
-}
-
-void htmlToPlainText(const char* text, char* out, int capacity) {
-  if (capacity <= 0) return;
-  if (looksLikeHtml(text)) {
-    htmlToPlain(text, out, capacity);
-    return;
-  }
-  const int documentCapacity = 6 * strLength(text) + 256;
-  char* const document = static_cast<char*>(memAlloc(size_t(documentCapacity)));
-  out[0] = 0;
-  if (document == nullptr) return;
-  composeHtmlDocument(text, false, document, documentCapacity);
-  htmlToPlain(document, out, capacity);
-  memFree(document);
 }
