@@ -33,8 +33,8 @@ printf 'read me\n' >payload/readme.txt
 printf 'Text\r\n{\r\nA <b>small</b> demo.\r\n}\r\n' >comment.txt
 for language in english german hebrew; do
   source_module="$module"
-  [ "$language" = english ] || source_module="${language}_module.exe"
-  (cd payload && run "$tul" a -q --comment ../comment.txt --sfx "../$source_module" "../$language.exe" .)
+  [ "$language" = english ] || source_module="$scratch/${language}_module.exe"
+  (cd payload && run "$tul" a -q --comment ../comment.txt --sfx "$source_module" "../$language.exe" .)
 done
 
 # The start dialog's size: the German one is 115 % as wide and 110 % as high inside its frame.
