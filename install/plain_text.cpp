@@ -1,5 +1,4 @@
-// The HTML text view's portable part: recognising HTML, composing the document, and the
-// plain form of a text.
+// The plain form of the HTML view's texts, and what recognises HTML.
 #include "install/plain_text.h"
 
 #include "base/strings.h"
@@ -8,26 +7,21 @@
 static const int LONGEST_CLOSING_TAG = 19;
 // An entity is looked for up to this many characters after its "&".
 static const int LONGEST_ENTITY = 19;
-// Plain text gets this style, as the view shows it.
-static const char PLAIN_STYLE[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
-static const char UTF8_HEAD[] = "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
 // The entities the escaping of plain text writes, read back into their characters: each is
 // its name, ';' and the character.
 static const char* const KNOWN_ENTITIES[] = {"amp;&", "lt;<", "gt;>", "quot;\"", "nbsp; "};
 
-// Appends text to out at *used, keeping the terminator inside capacity.
-static void put(const char* text, char* out, int* used, int capacity) {
+void putBounded(const char* text, char* out, int* used, int capacity) {
   for (; *text != 0 && *used < capacity - 1; ++text) out[(*used)++] = *text;
   out[*used] = 0;
 }
 
 static void putChar(char c, char* out, int* used, int capacity) {
   const char single[2] = {c, 0};
-  put(single, out, used, capacity);
+  putBounded(single, out, used, capacity);
 }
 
-// Whether text starts with tag, letters in any case (tag is lower case).
-static bool startsWithTag(const char* text, const char* tag) {
+bool startsWithTag(const char* text, const char* tag) {
   for (; *tag != 0; ++text, ++tag) {
     const char c = *text >= 'A' && *text <= 'Z' ? char(*text + 'a' - 'A') : *text;
     if (c != *tag) return false;
@@ -43,45 +37,6 @@ bool looksLikeHtml(const char* text) {
     }
   }
   return false;
-}
-
-// The body of plain text as HTML: markup characters escaped, a run of n blank-line
-// separators (n + 1 line breaks) as n <br>, a blank after a blank as &nbsp;.
-static void putPlainAsHtml(const char* text, char* out, int* used, int capacity) {
-  for (const char* p = text; *p != 0; ++p) {
-    if (startsWithTag(p, "\r\n\r\n")) {
-      for (p += 2; startsWithTag(p, "\r\n"); p += 2) put("<br>", out, used, capacity);
-      --p;
-    } else if (*p == ' ' && p > text && p[-1] == ' ') {
-      put("&nbsp;", out, used, capacity);
-    } else if (*p == '&' || *p == '<' || *p == '>' || *p == '"') {
-      put("&amp;\0&lt;\0\0&gt;\0\0&quot;" + 6 * int(strFindChar("&<>\"", *p) - "&<>\""), out, used, capacity);
-    } else {
-      putChar(*p, out, used, capacity);
-    }
-  }
-}
-
-void composeHtmlDocument(const char* text, bool utf8Head, char* out, int capacity) {
-  int used = 0;
-  out[0] = 0;
-  const bool isHtml = looksLikeHtml(text);
-  if (!isHtml) put(PLAIN_STYLE, out, &used, capacity);
-  put("<html>", out, &used, capacity);
-  if (utf8Head) put(UTF8_HEAD, out, &used, capacity);
-  if (!isHtml) {
-    putPlainAsHtml(text, out, &used, capacity);
-    put("</html>", out, &used, capacity);
-    return;
-  }
-  const char* start = text;
-  while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n') ++start;
-  if (startsWithTag(start, "<html>")) {
-    put(start + 6, out, &used, capacity);
-  } else {
-    put(text, out, &used, capacity);
-    put("</html>", out, &used, capacity);
-  }
 }
 
 // Past the tag at p: a style element whole, any other tag up to its ">"; null at the end.
@@ -120,8 +75,8 @@ void htmlToPlainText(const char* text, char* out, int capacity) {
   for (const char* p = text; p != nullptr && *p != 0;) {
     const bool blankBefore = used > 0 && out[used - 1] == ' ';
     if (isHtml && *p == '<') {
-      if (startsWithTag(p, "</p>")) put("\r\n\r\n", out, &used, capacity);
-      if (startsWithTag(p, "<br>")) put("\r\n", out, &used, capacity);
+      if (startsWithTag(p, "</p>")) putBounded("\r\n\r\n", out, &used, capacity);
+      if (startsWithTag(p, "<br>")) putBounded("\r\n", out, &used, capacity);
       p = skipTag(p);
       continue;
     }
@@ -131,7 +86,7 @@ void htmlToPlainText(const char* text, char* out, int capacity) {
       continue;
     }
     if (!isHtml && startsWithTag(p, "\r\n\r\n")) {
-      for (p += 2; startsWithTag(p, "\r\n"); p += 2) put("\r\n", out, &used, capacity);
+      for (p += 2; startsWithTag(p, "\r\n"); p += 2) putBounded("\r\n", out, &used, capacity);
       continue;
     }
     const bool lineBreak = *p == '\r' || *p == '\n';

@@ -1,5 +1,4 @@
-// Texts meant for the HTML view: whether a text is HTML, the document the view loads, and
-// the plain form shown where no browser control can be used (tags dropped, paragraph ends
+// Texts meant for the HTML view: whether a text is HTML, and the plain form shown where no browser control can be used (tags dropped, paragraph ends
 // and <br> as line breaks, line breaks of HTML source as blanks).
 #pragma once
 
@@ -12,8 +11,7 @@ bool looksLikeHtml(const char* text);
 // lines is one line break, a single line break is a blank.
 void htmlToPlainText(const char* text, char* out, int capacity);
 
-// Writes the document the view loads for text into out (capacity bytes, always
-// terminated; 6 x length + 256 always suffice). HTML is the script author's and is taken as
-// it is; any other text is escaped, so that nothing in it is read as markup. utf8Head: the
-// document declares UTF-8 (its text is then converted by the caller).
-void composeHtmlDocument(const char* text, bool utf8Head, char* out, int capacity);
+// Appends text to out at *used, keeping the terminator inside capacity.
+void putBounded(const char* text, char* out, int* used, int capacity);
+// Whether text starts with tag, letters in any case (tag is in lower case).
+bool startsWithTag(const char* text, const char* tag);

@@ -1,4 +1,5 @@
 // The HTML view's texts: recognising HTML, the generated document, and the plain form.
+#include "install/html_document.h"
 #include "install/plain_text.h"
 
 #include <gtest/gtest.h>
