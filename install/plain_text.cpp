@@ -63,35 +63,33 @@ static const char* readEntity(const char* p, char* out, int* used, int capacity)
   return p + length + 1;
 }
 
-// Text that is not HTML comes out as the view shows it once escaped (composeHtmlDocument):
-// a run of n + 1 line breaks gives n, a single one is a blank, blanks and markup characters
-// stay as they are. HTML loses its tags, its line breaks become blanks and runs of blanks
-// one, and only </p> and <br> break lines.
+// Text that is not HTML is shown as it is written: its line breaks are the author's. HTML
+// loses its tags, its line breaks become blanks and runs of blanks one, and only </p> and
+// <br> break lines.
 void htmlToPlainText(const char* text, char* out, int capacity) {
   if (capacity <= 0) return;
-  const bool isHtml = looksLikeHtml(text);
+  if (!looksLikeHtml(text)) {
+    copyUpTo(out, text, capacity);
+    return;
+  }
   int used = 0;
   out[0] = 0;
   for (const char* p = text; p != nullptr && *p != 0;) {
     const bool blankBefore = used > 0 && out[used - 1] == ' ';
-    if (isHtml && *p == '<') {
+    if (*p == '<') {
       if (startsWithTag(p, "</p>")) putBounded("\r\n\r\n", out, &used, capacity);
       if (startsWithTag(p, "<br>")) putBounded("\r\n", out, &used, capacity);
       p = skipTag(p);
       continue;
     }
-    const char* const next = isHtml && *p == '&' ? readEntity(p, out, &used, capacity) : p;
+    const char* const next = *p == '&' ? readEntity(p, out, &used, capacity) : p;
     if (next != p) {
       p = next;
       continue;
     }
-    if (!isHtml && startsWithTag(p, "\r\n\r\n")) {
-      for (p += 2; startsWithTag(p, "\r\n"); p += 2) putBounded("\r\n", out, &used, capacity);
-      continue;
-    }
     const bool lineBreak = *p == '\r' || *p == '\n';
     if (lineBreak && used > 0 && !blankBefore) putChar(' ', out, &used, capacity);
-    if (!lineBreak && !(isHtml && *p == ' ' && blankBefore)) putChar(*p, out, &used, capacity);
+    if (!lineBreak && !(*p == ' ' && blankBefore)) putChar(*p, out, &used, capacity);
     ++p;
   }
 }

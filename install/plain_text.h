@@ -1,5 +1,6 @@
-// Texts meant for the HTML view: whether a text is HTML, and the plain form shown where no browser control can be used (tags dropped, paragraph ends
-// and <br> as line breaks, line breaks of HTML source as blanks).
+// Texts meant for the HTML view: whether a text is HTML, and the plain form shown where no
+// browser control can be used (tags dropped, paragraph ends and <br> as line breaks, line
+// breaks of HTML source as blanks).
 #pragma once
 
 // True when text holds a closing tag: "</" with a ">" two to nineteen characters after
@@ -7,8 +8,7 @@
 bool looksLikeHtml(const char* text);
 
 // Writes the plain form of text into out (capacity bytes, always terminated) with Windows
-// line ends. Text that is not HTML is first read as the view would show it: a run of blank
-// lines is one line break, a single line break is a blank.
+// line ends. Text that is not HTML is copied as it is.
 void htmlToPlainText(const char* text, char* out, int capacity);
 
 // Appends text to out at *used, keeping the terminator inside capacity.

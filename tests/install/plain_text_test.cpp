@@ -29,9 +29,8 @@ TEST(PlainText, TagsGoParagraphsAndBreaksStay) {
       {"cut <b>x</b> <i", "cut x "},
       {"cut <b", "cut <b"},
       {"", ""},
-      // Plain text reads as the view would show it, with nothing taken as markup.
-      {"Line 1\r\nLine 2\r\n\r\nLine 3", "Line 1 Line 2\r\nLine 3"},
-      {"a\r\n\r\n\r\n\r\nb", "a\r\n\r\n\r\nb"},
+      // Plain text stays as it is written, with nothing taken as markup.
+      {"Line 1\r\nLine 2\r\n\r\nLine 3", "Line 1\r\nLine 2\r\n\r\nLine 3"},
       {"two  blanks", "two  blanks"},
       {"1 < 2 & <b>x</b", "1 < 2 & <b>x</b"},
       {"&lt; stays", "&lt; stays"},
