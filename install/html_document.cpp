@@ -8,13 +8,17 @@
 static const char PLAIN_STYLE[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
 static const char UTF8_HEAD[] = "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
 
-// The body of plain text as HTML: markup characters escaped, a run of n blank-line
-// separators (n + 1 line breaks) as n <br>, a blank after a blank as &nbsp;.
+// The body of plain text as HTML: markup characters escaped, except the <br> that joins the
+// script's Text lines; a run of n blank-line separators (n + 1 line breaks) as n <br>, a
+// blank after a blank as &nbsp;.
 static void putPlainAsHtml(const char* text, char* out, int* used, int capacity) {
   for (const char* p = text; *p != 0; ++p) {
     if (startsWithTag(p, "\r\n\r\n")) {
       for (p += 2; startsWithTag(p, "\r\n"); p += 2) putBounded("<br>", out, used, capacity);
       --p;
+    } else if (startsWithTag(p, "<br>")) {
+      putBounded("<br>", out, used, capacity);
+      p += 3;
     } else if (*p == ' ' && p > text && p[-1] == ' ') {
       putBounded("&nbsp;", out, used, capacity);
     } else if (*p == '&' || *p == '<' || *p == '>' || *p == '"') {

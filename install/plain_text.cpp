@@ -63,19 +63,24 @@ static const char* readEntity(const char* p, char* out, int* used, int capacity)
   return p + length + 1;
 }
 
-// Text that is not HTML is shown as it is written: its line breaks are the author's. HTML
+// Text that is not HTML is shown as it is written: its line breaks are the author's, and
+// the <br> that joins the script's Text lines is a line break as well. HTML
 // loses its tags, its line breaks become blanks and runs of blanks one, and only </p> and
 // <br> break lines.
 void htmlToPlainText(const char* text, char* out, int capacity) {
   if (capacity <= 0) return;
-  if (!looksLikeHtml(text)) {
-    copyUpTo(out, text, capacity);
-    return;
-  }
+  const bool isHtml = looksLikeHtml(text);
   int used = 0;
   out[0] = 0;
   for (const char* p = text; p != nullptr && *p != 0;) {
     const bool blankBefore = used > 0 && out[used - 1] == ' ';
+    if (!isHtml) {
+      const bool joint = startsWithTag(p, "<br>");
+      if (joint) putBounded("\r\n", out, &used, capacity);
+      if (!joint) putChar(*p, out, &used, capacity);
+      p += joint ? 4 : 1;
+      continue;
+    }
     if (*p == '<') {
       if (startsWithTag(p, "</p>")) putBounded("\r\n\r\n", out, &used, capacity);
       if (startsWithTag(p, "<br>")) putBounded("\r\n", out, &used, capacity);

@@ -31,6 +31,7 @@ TEST(PlainText, TagsGoParagraphsAndBreaksStay) {
       {"", ""},
       // Plain text stays as it is written, with nothing taken as markup.
       {"Line 1\r\nLine 2\r\n\r\nLine 3", "Line 1\r\nLine 2\r\n\r\nLine 3"},
+      {"Text=line<br>block line\r\nnext<BR>", "Text=line\r\nblock line\r\nnext\r\n"},
       {"two  blanks", "two  blanks"},
       {"1 < 2 & <b>x</b", "1 < 2 & <b>x</b"},
       {"&lt; stays", "&lt; stays"},
@@ -73,6 +74,7 @@ TEST(PlainText, TheDocumentTakesHtmlAsItIsAndEscapesPlainText) {
       {"a  b   c", true, style + "<html>" + head + "a &nbsp;b &nbsp;&nbsp;c</html>"},
       {"<script>alert(1)</script", false, style + "<html>&lt;script&gt;alert(1)&lt;/script</html>"},
       {"Tom & \"Jerry\" > 1", false, style + "<html>Tom &amp; &quot;Jerry&quot; &gt; 1</html>"},
+      {"joined<br>lines <b>", false, style + "<html>joined<br>lines &lt;b&gt;</html>"},
   };
   for (const Case& c : cases) {
     const int capacity = 6 * int(std::string(c.text).size()) + 256;
