@@ -15,6 +15,7 @@
 #include "res/resource_ids.h"
 #include "ui/elevation.h"
 #include "ui/install_steps.h"
+#include "ui/localization.h"
 #include "ui/module_state.h"
 #include "ui/start_dialog.h"
 #include "ui/system_libraries.h"
@@ -89,6 +90,7 @@ int sfxMain() {
   restrictLibrarySearch();
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   readStartSettings();
+  loadModuleCatalog(moduleState.settings.moduleFileName);
   loadImages(instance);
   loadControlLibraries();
   runStartDialog(instance);

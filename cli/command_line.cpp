@@ -26,6 +26,8 @@ const CommandWord COMMAND_WORDS[] = {
     {"a", "add", Command::ADD},         {"l", "list", Command::LIST},
     {"t", "test", Command::TEST},       {"x", "extract", Command::EXTRACT},
     {"c", "comment", Command::COMMENT}, {"check-script", "check-script", Command::CHECK_SCRIPT},
+    {"translate", "translate", Command::TRANSLATE},
+    {"translation-template", "translation-template", Command::TRANSLATION_TEMPLATE},
     {"-h", "--help", Command::HELP},
     {"help", "-?", Command::HELP},      {"--version", "-V", Command::VERSION},
 };
@@ -69,7 +71,7 @@ const OptionSpec OPTIONS[] = {
     {nullptr, "comment", true, Setting::COMMENT_FILE, "a"},
     {nullptr, "script", true, Setting::SCRIPT_FILE, "a"},
     {nullptr, "sfx", true, Setting::SFX_MODULE, "a"},
-    {"f", "force", false, Setting::FORCE, "a"},
+    {"f", "force", false, Setting::FORCE, "are"},
     {nullptr, "atime", false, Setting::ACCESS_TIME, "a"},
     {"p", "password", true, Setting::PASSWORD, "altxck"},
     {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxck"},
@@ -84,7 +86,7 @@ const OptionSpec OPTIONS[] = {
     {"o", "output", true, Setting::DESTINATION, "x"},
     {"y", "yes", false, Setting::REPLACE_ALL, "x"},
     {"n", "no", false, Setting::KEEP_EXISTING, "x"},
-    {"q", "quiet", false, Setting::QUIET, "atxk"},
+    {"q", "quiet", false, Setting::QUIET, "atxkr"},
 };
 
 char letterOf(Command command) {
@@ -101,6 +103,10 @@ char letterOf(Command command) {
       return 'c';
     case Command::CHECK_SCRIPT:
       return 'k';
+    case Command::TRANSLATE:
+      return 'r';
+    case Command::TRANSLATION_TEMPLATE:
+      return 'e';
     default:
       return '?';
   }
@@ -324,7 +330,10 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
     wipeText(&value);
   }
   if (operands.empty()) {
-    *error = line->command == Command::CHECK_SCRIPT ? "name the script file to check" : "the archive name is missing";
+    *error = line->command == Command::CHECK_SCRIPT           ? "name the script file to check"
+             : line->command == Command::TRANSLATE            ? "name the module, the translation and the output"
+             : line->command == Command::TRANSLATION_TEMPLATE ? "name the template file to write"
+                                                              : "the archive name is missing";
     return false;
   }
   line->archive = operands.front();
@@ -398,6 +407,19 @@ bool checkCombination(CommandLine* line, std::string* error) {
         return false;
       }
       return true;
+    case Command::TRANSLATE:
+      if (line->operands.size() != 2) {
+        *error = line->operands.size() < 2 ? "name the module, the translation and the output"
+                                           : "unexpected argument " + line->operands[2];
+        return false;
+      }
+      return true;
+    case Command::TRANSLATION_TEMPLATE:
+      if (!line->operands.empty()) {
+        *error = "unexpected argument " + line->operands.front();
+        return false;
+      }
+      return true;
     default:
       return true;
   }
@@ -438,6 +460,11 @@ Usage:
   tul check-script [-q] SCRIPT [ARCHIVE]
                                         check an installer script as the installer will
                                         read it (and its Setup programs against ARCHIVE)
+  tul translate [-f] [-q] MODULE TRANSLATION OUTPUT
+                                        write a translated installer module: MODULE with
+                                        the texts of the translation file TRANSLATION
+  tul translation-template [-f] FILE    write a translation file to fill in: every text
+                                        of the installer with its English text above it
   tul --help | -h                       this text
   tul --version                         the version
 
@@ -517,6 +544,20 @@ Findings of check-script (one line each on standard error, "SCRIPT:LINE: ..."):
   out as a command, a Setup program that ARCHIVE does not hold, and lines or values too
   long for the installer. check-script ends with 0 when there is nothing to report, 1
   when there are findings, 2 when SCRIPT cannot be read, 6 when ARCHIVE cannot be opened.
+
+Translations (translate, translation-template):
+  A translation file holds one line key="text" per text, '#' comment lines, and a line
+  codepage=N naming the Windows code page (1252 Western, 1250 Central European, 1251
+  Cyrillic, 1253 Greek, 1254 Turkish, 1255 Hebrew, 1256 Arabic, ...) the UTF-8 texts
+  are converted to; the installer shows them in that code page. In a text, \n is a line
+  break, \t a tab, \\ a backslash. Special keys: a dialog's size "width*height" in
+  percent (120*110 makes it 20 % wider and 10 % taller, its controls in proportion), and
+  "RTL" for the direction switch, which mirrors every dialog for right-to-left languages.
+  translate reports malformed lines, unknown and repeated keys and bad sizes (one line
+  each on standard error, "TRANSLATION:LINE: ...") and then writes nothing (exit code 1);
+  texts left untranslated are listed as notes (unless -q) and stay English. The output
+  is made into an installer with "tul a --sfx OUTPUT ...". Without -f an existing OUTPUT
+  or FILE is left alone (exit code 9).
 
 Exit codes:
   0    success

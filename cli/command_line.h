@@ -13,7 +13,7 @@ const int EXIT_COMMAND_LINE_ERROR = 7;
 // Compression level of "tul a" without a level option.
 const int DEFAULT_LEVEL = 3;
 
-enum class Command { NONE, ADD, LIST, TEST, EXTRACT, COMMENT, CHECK_SCRIPT, HELP, VERSION };
+enum class Command { NONE, ADD, LIST, TEST, EXTRACT, COMMENT, CHECK_SCRIPT, TRANSLATE, TRANSLATION_TEMPLATE, HELP, VERSION };
 
 struct CommandLine {
   Command command = Command::NONE;

@@ -16,6 +16,9 @@ int runExtract(const CommandLine& line);
 int runComment(const CommandLine& line);
 // Checks an installer script (and its Setup programs against an archive, when one is named).
 int runCheckScript(const CommandLine& line);
+// Writes a translated module (checking the translation file first), and a template.
+int runTranslate(const CommandLine& line);
+int runTranslationTemplate(const CommandLine& line);
 
 // Reads a comment or script file whole (at most 16 MiB); false when it cannot be read.
 bool readTextFile(const std::string& name, std::string* text);

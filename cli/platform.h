@@ -64,3 +64,6 @@ bool systemKeepsNtfsData();
 // read.
 bool readNtfsData(const std::filesystem::path& path, std::vector<uint8_t>* descriptor,
                   std::vector<AlternateStream>* streams);
+// Converts UTF-8 text to the Windows code page codePage (1252, 1255, ...). False when the
+// code page is unknown here or a character has no form in it.
+bool convertUtf8ToCodePage(const std::string& utf8, int codePage, std::string* converted);

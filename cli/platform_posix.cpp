@@ -1,5 +1,6 @@
 // POSIX implementation of tul's console, argument and file-information services (cli/platform.h).
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -113,4 +114,20 @@ bool readNtfsData(const std::filesystem::path&, std::vector<uint8_t>* descriptor
   descriptor->clear();
   streams->clear();
   return true;
+}
+
+bool convertUtf8ToCodePage(const std::string& utf8, int codePage, std::string* converted) {
+  const iconv_t converter = iconv_open(("CP" + std::to_string(codePage)).c_str(), "UTF-8");
+  if (converter == iconv_t(-1)) return false;
+  // One byte per character at most in the code pages meant here; the longest UTF-8 form
+  // of a character is 4 bytes.
+  converted->assign(utf8.size() + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* out = &(*converted)[0];
+  size_t outLeft = converted->size();
+  const bool whole = iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1) && inLeft == 0;
+  iconv_close(converter);
+  converted->resize(converted->size() - outLeft);
+  return whole;
 }

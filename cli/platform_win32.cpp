@@ -235,3 +235,20 @@ bool readNtfsData(const std::filesystem::path& path, std::vector<uint8_t>* descr
   FindClose(search);
   return good;
 }
+
+bool convertUtf8ToCodePage(const std::string& utf8, int codePage, std::string* converted) {
+  converted->clear();
+  if (utf8.empty()) return IsValidCodePage(UINT(codePage)) != 0;
+  const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
+  if (wideLength <= 0) return false;
+  std::wstring wide(size_t(wideLength), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], wideLength);
+  BOOL defaultUsed = FALSE;
+  const int length = WideCharToMultiByte(UINT(codePage), WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0,
+                                         nullptr, &defaultUsed);
+  if (length <= 0) return false;
+  converted->assign(size_t(length), '\0');
+  WideCharToMultiByte(UINT(codePage), WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, &(*converted)[0], length,
+                      nullptr, &defaultUsed);
+  return !defaultUsed;
+}

@@ -27,6 +27,10 @@ int runCommand(const CommandLine& line) {
       return runComment(line);
     case Command::CHECK_SCRIPT:
       return runCheckScript(line);
+    case Command::TRANSLATE:
+      return runTranslate(line);
+    case Command::TRANSLATION_TEMPLATE:
+      return runTranslationTemplate(line);
     case Command::HELP:
       printOutput(helpText());
       return 0;

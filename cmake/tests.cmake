@@ -81,6 +81,12 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
             $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(module_dialog_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
 
+  # Translated installers made from the shipped translation files: texts, scale, direction.
+  add_test(NAME module_translation_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/module_translation_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots ${CMAKE_SOURCE_DIR}/translations)
+  set_tests_properties(module_translation_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
+
   # Whole runs: parity with tul.exe x, Cancel, a full disk, elevation, a planted library.
   add_library(planted_library SHARED tests/wine/planted/planted_library.cpp)
   target_link_options(planted_library PRIVATE -static)

@@ -5,6 +5,7 @@
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
+#include "ui/localization.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
 
@@ -22,6 +23,7 @@ static bool initLicenseDialog(HWND dialog) {
 }
 
 static INT_PTR CALLBACK licenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  localizeDialogMessage(dialog, message, "LICENSEDLG");
   switch (message) {
     case WM_INITDIALOG:
       if (!initLicenseDialog(dialog)) {

@@ -9,6 +9,7 @@
 #include "base/path_names.h"
 #include "base/strings.h"
 #include "res/resource_ids.h"
+#include "ui/localization.h"
 #include "ui/module_state.h"
 #include "ui/system_libraries.h"
 
@@ -73,6 +74,7 @@ static void browseForVolume(HWND dialog) {
 }
 
 static INT_PTR CALLBACK nextVolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  localizeDialogMessage(dialog, message, "ASKNEXTVOL");
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "install/prompt_answers.h"
 #include "res/resource_ids.h"
+#include "ui/localization.h"
 #include "ui/module_state.h"
 
 // The rename dialog keeps new names this short.
@@ -29,6 +30,7 @@ struct PasswordRequest {
 };
 
 static INT_PTR CALLBACK passwordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  localizeDialogMessage(dialog, message, "GETPASSWORD1");
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -160,6 +162,7 @@ static int choiceOf(WORD command) {
 }
 
 static INT_PTR CALLBACK replaceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  localizeDialogMessage(dialog, message, "REPLACEFILEDLG");
   switch (message) {
     case WM_INITDIALOG: initReplaceDialog(dialog, reinterpret_cast<const ReplaceRequest*>(lParam)); return TRUE;
     case WM_COMMAND: {
@@ -175,6 +178,7 @@ static INT_PTR CALLBACK replaceDialogProc(HWND dialog, UINT message, WPARAM wPar
 }
 
 static INT_PTR CALLBACK renameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  localizeDialogMessage(dialog, message, "RENAMEDLG");
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);

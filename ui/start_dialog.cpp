@@ -18,6 +18,7 @@
 #include "ui/elevation.h"
 #include "ui/install_steps.h"
 #include "ui/license_dialog.h"
+#include "ui/localization.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
 
@@ -207,6 +208,7 @@ static INT_PTR onCommand(HWND dialog, WORD command) {
 }
 
 static INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  localizeDialogMessage(dialog, message, "STARTDLG");
   switch (message) {
     case WM_INITDIALOG: return onInitDialog(dialog);
     case WM_COMMAND: return onCommand(dialog, LOWORD(wParam));

@@ -9,6 +9,7 @@
 //   ui_driver settext CAPTION ID TEXT    replaces the control's text
 //   ui_driver press CAPTION ID           posts the command of the button ID
 //   ui_driver rect CAPTION               the window's screen rectangle "x y w h"
+//   ui_driver exstyle CAPTION            the window's extended style, "0x%08lx"
 //   ui_driver link CSIDL NAME            reads the shell link NAME under the special folder
 //                                        CSIDL back: "target=", "arguments=", "folder=",
 //                                        "description=", "icon=" lines; exit 1 when unreadable
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
     RECT area;
     GetWindowRect(window, &area);
     printf("%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left, area.bottom - area.top);
+    return 0;
+  }
+  if (command == "exstyle") {
+    printf("0x%08lx\n", static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)));
     return 0;
   }
   if (argc < 4) return usage();
