@@ -157,12 +157,16 @@ void sha1TransformCompact(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, boo
   }
 }
 
+// The size-optimised module leaves the SHA instructions out: it derives one key per archive,
+// where the loop's few extra milliseconds cost less than the instructions' code.
 void sha1Transform(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
+#if !defined(__OPTIMIZE_SIZE__)
   if (sha1UsesCpuInstructions()) {
     sha1TransformWithInstructions(state, block, storeSchedule);
-  } else {
-    sha1TransformPortable(state, block, storeSchedule);
+    return;
   }
+#endif
+  sha1TransformPortable(state, block, storeSchedule);
 }
 
 namespace {
