@@ -82,6 +82,12 @@ void FilterPlanner::beginFile() {
   regions_.clear();
 }
 
+void FilterPlanner::skipTo(uint64_t offset) {
+  settled_ = offset;
+  if (headersFrom_ < offset) headersFrom_ = offset;
+  while (!regions_.empty() && regions_.front().start < offset) regions_.pop_front();
+}
+
 uint32_t FilterPlanner::settle(uint8_t* data, uint32_t available, bool atEnd, std::vector<FilterRange>* ranges) {
   const uint64_t begin = settled_;
   const uint64_t end = begin + available;

@@ -232,6 +232,9 @@ void LzEncoder::finishFile(const Sink& sink) {
 
 void LzEncoder::endBlock(const Sink& sink) {
   Impl& s = *impl_;
+  // The bytes the planner still holds back are decided now, as at a file's end: the parse
+  // can only reach the end of the block through decided bytes.
+  s.settleFilters(true);
   s.parseFrames(true);
   s.coder.endBlockForOther();
   s.drain(sink);
@@ -249,6 +252,9 @@ void LzEncoder::skip(const uint8_t* data, size_t size) {
     data += piece;
     size -= piece;
   }
+  // Another coder's bytes get no filters: the planner goes on after them.
+  s.settledEnd = s.dataEnd;
+  s.planner.skipTo(s.streamPosOf(s.dataEnd) - s.fileStart);
 }
 
 void LzEncoder::setProgress(Progress progress) { impl_->progress = std::move(progress); }

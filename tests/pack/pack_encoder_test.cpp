@@ -115,6 +115,23 @@ TEST(PackEncoder, SolidRunMixesLzAndModelBlocks) {
   }
 }
 
+// LZ hands a file over to the model in the middle: the filter planner still holds back the
+// end of the LZ chunk (its chunks are not a megabyte's divisors), which must be decided and
+// packed before the block ends, and planning goes on after the model's bytes.
+TEST(PackEncoder, ModelTakesOverFromLzWithFilterPlanningUnderway) {
+  Bytes data = makeData(DataKind::Random, PackEncoder::CHUNK_SIZE, 41);
+  const Bytes text = makeData(DataKind::Text, PackEncoder::CHUNK_SIZE, 42);
+  const Bytes records = makeData(DataKind::Records, 300000, 43);
+  data.insert(data.end(), text.begin(), text.end());
+  data.insert(data.end(), records.begin(), records.end());
+  const int level = LzEncoder::MAX_LEVEL;
+  PackEncoder encoder(level, defaultPpmChoice(level));
+  Unpacker unpacker;
+  expectRoundTrip(&unpacker, packFile(&encoder, data, false), data, false);
+  EXPECT_GT(encoder.ppmChunks(), 0u);
+  EXPECT_GT(encoder.lzChunks(), 0u);
+}
+
 TEST(PackEncoder, RefusesWhatAHeaderCannotCarry) {
   EXPECT_FALSE(PackEncoder(5, always(1, 16)).isValid());
   EXPECT_FALSE(PackEncoder(5, always(17, 16)).isValid());
