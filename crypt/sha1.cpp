@@ -77,6 +77,21 @@ inline void storeLittleEndian(uint8_t* p, uint32_t value) {
 #define SHA1_UNROLL_GROUPS _Pragma("GCC unroll 4")
 #endif
 
+// Both forms of the rounds start and end alike: the block read as the schedule's first
+// words, then the working variables added to the state and, for the older key scheme, the
+// schedule ring written back over the block.
+void loadSchedule(const uint8_t* block, uint32_t w[SHA1_BLOCK_WORDS]) {
+  for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
+}
+
+void finishTransform(uint32_t state[SHA1_DIGEST_WORDS], const uint32_t working[SHA1_DIGEST_WORDS],
+                     const uint32_t w[SHA1_BLOCK_WORDS], uint8_t* block, bool storeSchedule) {
+  for (int i = 0; i < SHA1_DIGEST_WORDS; ++i) state[i] += working[i];
+  if (storeSchedule) {
+    for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) storeLittleEndian(block + 4 * i, w[i]);
+  }
+}
+
 }  // namespace
 
 // The size-optimised module takes the loop of 80 rounds below instead: a fifth of the size.
@@ -86,7 +101,7 @@ void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bo
   return;
 #endif
   uint32_t w[SHA1_BLOCK_WORDS];
-  for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
+  loadSchedule(block, w);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   SHA1_UNROLL_GROUPS
   for (int t = 0; t < 15; t += 5) {
@@ -109,19 +124,13 @@ void sha1TransformPortable(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bo
   for (int t = 60; t < 80; t += 5) {
     SHA1_FIVE(SHA1_PARITY, SHA1_K3, SHA1_EXPANDED, t)
   }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  if (storeSchedule) {
-    for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) storeLittleEndian(block + 4 * i, w[i]);
-  }
+  const uint32_t working[SHA1_DIGEST_WORDS] = {a, b, c, d, e};
+  finishTransform(state, working, w, block, storeSchedule);
 }
 
 void sha1TransformCompact(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, bool storeSchedule) {
   uint32_t w[SHA1_BLOCK_WORDS];
-  for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) w[i] = loadBigEndian(block + 4 * i);
+  loadSchedule(block, w);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   for (int t = 0; t < 80; ++t) {
     const uint32_t word = t < SHA1_BLOCK_WORDS ? w[t] : SHA1_EXPANDED(t);
@@ -147,14 +156,8 @@ void sha1TransformCompact(uint32_t state[SHA1_DIGEST_WORDS], uint8_t* block, boo
     b = a;
     a = next;
   }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  if (storeSchedule) {
-    for (int i = 0; i < SHA1_BLOCK_WORDS; ++i) storeLittleEndian(block + 4 * i, w[i]);
-  }
+  const uint32_t working[SHA1_DIGEST_WORDS] = {a, b, c, d, e};
+  finishTransform(state, working, w, block, storeSchedule);
 }
 
 // The size-optimised module leaves the SHA instructions out: it derives one key per archive,
