@@ -18,14 +18,16 @@ set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CX
 file(GLOB MODULE_RESOURCE_INPUTS CONFIGURE_DEPENDS res/*.ico res/*.bmp res/*.manifest res/*.h)
 list(APPEND MODULE_RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/base/message_texts.inc)
 set_source_files_properties(${MODULE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_INPUTS}")
-# Small functions stay calls and there are no jump tables: both take less room. No -fdata-sections: for PE targets it places zero-initialised tables (the CRC and AES
+# Small functions stay calls and there are no jump tables: both take less room. The i686
+# compiler keeps a frame pointer unless told otherwise; without it each function loses its
+# prologue and epilogue (about 1.5 KB over the module). No -fdata-sections: for PE targets it places zero-initialised tables (the CRC and AES
 # tables, the module's state) in sections with file contents, about 19 KB of zeros in the
 # file; without it they stay in .bss.
 target_compile_options(sfx_module PRIVATE
   ${WARNINGS} ${CORE_FLAGS}
   -Os -fno-inline-small-functions -ffunction-sections -fno-threadsafe-statics -fno-jump-tables
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns
-  -fno-stack-protector -fno-ident)
+  -fno-stack-protector -fno-ident -fomit-frame-pointer)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   set(MODULE_ENTRY _sfxEntry)
   # Windows promises 32-bit code only 4-byte stack alignment anyway; functions whose locals
