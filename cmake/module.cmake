@@ -33,6 +33,19 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   # Windows promises 32-bit code only 4-byte stack alignment anyway; functions whose locals
   # need more realign for themselves instead of every function padding its frame.
   target_compile_options(sfx_module PRIVATE -mpreferred-stack-boundary=2)
+  # Arguments are pushed rather than stored into an area that each frame reserves for its
+  # largest call: about 10 KB less code. The compiler allows pushing only without stack
+  # probes, and a frame needs no probe while it is smaller than the guard page below the
+  # touched stack (the compiler itself probes from 4000 bytes on), so the build fails on a
+  # larger frame. The files below hold one (path and record buffers) and keep the probing form.
+  target_compile_options(sfx_module PRIVATE
+    -mno-accumulate-outgoing-args -mno-stack-arg-probe -Werror=frame-larger-than=3900)
+  set(MODULE_LARGE_FRAME_SOURCES
+    archive/archive_reader.cpp extract/extract_session.cpp extract/output_preparation.cpp
+    extract/service_handlers.cpp extract/volume_switch.cpp install/installation_flow.cpp
+    ui/dialog_front_end.cpp ui/elevation.cpp)
+  set_source_files_properties(${MODULE_LARGE_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS
+    "-maccumulate-outgoing-args;-mstack-arg-probe;-Wno-frame-larger-than")
 else()
   set(MODULE_ENTRY sfxEntry)
 endif()
