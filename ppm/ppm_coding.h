@@ -56,10 +56,10 @@ bool ppmDecodeBinary(PpmContextModel* p, Coder* coder) {
   PPM_REQUIRE(p, ppmContextInUnits(p, suffix), PPM_REJECT_SUFFIX);
   const uint32_t freq = r.freq(s);
   PPM_REQUIRE(p, freq >= 1 && freq <= PPM_BINARY_ROWS, PPM_REJECT_CONTEXT);
-  p->hiBitsFlag = PPM_TABLES.hiBits[r.symbol(p->foundState)];
+  p->hiBitsFlag = uint8_t(ppmHighBits(r.symbol(p->foundState)));
   uint16_t* const probability =
-      &p->binSumm[freq - 1][p->prevSuccess + PPM_TABLES.binaryIndex[(r.numStats(suffix) - 1) & 0xFF] + p->hiBitsFlag +
-                            2 * PPM_TABLES.hiBits[r.symbol(s)] + (p->runLength < 0 ? PPM_NO_RUN_COLUMNS : 0)];
+      &p->binSumm[freq - 1][p->prevSuccess + ppmBinaryColumn(r.numStats(suffix) - 1) + p->hiBitsFlag +
+                            2 * ppmHighBits(r.symbol(s)) + (p->runLength < 0 ? PPM_NO_RUN_COLUMNS : 0)];
   const uint32_t bs = *probability;
   if (coder->decodeBinary(bs)) {
     p->foundState = s;
@@ -110,7 +110,7 @@ bool ppmDecodeFirst(PpmContextModel* p, Coder* coder) {
     }
   }
   coder->decode(high, total);
-  p->hiBitsFlag = PPM_TABLES.hiBits[r.symbol(p->foundState)];
+  p->hiBitsFlag = uint8_t(ppmHighBits(r.symbol(p->foundState)));
   for (uint32_t i = 0, t = r.stats(c); i < numStats; ++i, t += PPM_STATE_SIZE) p->charMask[r.symbol(t)] = p->escCount;
   p->numMasked = numStats;
   p->foundState = 0;
@@ -126,7 +126,7 @@ inline PpmSee* ppmEscapeEstimate(PpmContextModel* p, uint32_t c, uint32_t unmask
     return &p->dummySee;
   }
   const int32_t suffixExtra = int32_t(r.numStats(r.suffix(c))) - int32_t(numStats);
-  PpmSee* const see = &p->see[PPM_TABLES.seeIndex[unmasked - 1]]
+  PpmSee* const see = &p->see[p->seeRow[unmasked - 1]]
                             [(int32_t(unmasked) < suffixExtra ? 1 : 0) + 2 * (r.sum(c) < PPM_THIN_SUM_PER_SYMBOL * numStats ? 1 : 0) +
                              4 * (p->numMasked > unmasked ? 1 : 0) + p->hiBitsFlag];
   const uint32_t mean = uint32_t(see->sum >> see->shift);

@@ -11,6 +11,7 @@ namespace {
 const uint32_t ALPHABET = 256;
 
 void resetStatistics(PpmContextModel* p) {
+  ppmFillSeeRows(p->seeRow);
   for (uint32_t i = 0; i < PPM_BINARY_ROWS; ++i) {
     for (uint32_t k = 0; k < 8; ++k) {
       const uint16_t value = uint16_t(PPM_BINARY_TOTAL - PPM_INIT_BIN_ESC[k] / (i + 2));
@@ -27,6 +28,19 @@ void resetStatistics(PpmContextModel* p) {
 }
 
 }  // namespace
+
+void ppmFillSeeRows(uint8_t* rows) {
+  uint32_t row = 0;
+  uint32_t left = 1;
+  for (uint32_t i = 0; i < 256; ++i) {
+    rows[i] = uint8_t(row);
+    if (i < 2) {
+      ++row;
+    } else if (--left == 0) {
+      left = ++row - 2;
+    }
+  }
+}
 
 void PpmContextModel::restart() {
   memFill(charMask, 0, sizeof charMask);

@@ -54,6 +54,7 @@ struct PpmContextModel {
   uint8_t hiBitsFlag;  // whether the last symbol had one of the top two bits set (0 or 8)
   uint8_t initEsc;
   uint8_t charMask[256];
+  uint8_t seeRow[256];  // the escape estimate's row by the number of unmasked symbols - 1
   PpmSee see[PPM_SEE_ROWS][PPM_SEE_COLUMNS];
   PpmSee dummySee;  // the escape estimate of a context that holds all 256 symbols
   uint16_t binSumm[PPM_BINARY_ROWS][PPM_BINARY_COLUMNS];

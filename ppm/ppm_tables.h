@@ -1,5 +1,4 @@
-// Constant tables and limits of the context model (variant H's values). Built at compile
-// time, so the module needs no constructor for them.
+// Constants, limits and index rules of the context model (variant H's values).
 #pragma once
 
 #include "base/types.h"
@@ -18,39 +17,19 @@ const uint32_t PPM_SEE_INITIAL_COUNT = 4;
 // Run lengths start this many steps below zero, at most; longer contexts start lower.
 const int32_t PPM_MAX_RUN_START = 12;
 
-struct PpmTables {
-  uint8_t seeIndex[256];  // by the number of unmasked symbols - 1: the escape estimate's row
-  uint8_t binaryIndex[256];  // by the suffix's symbol count - 1: a column offset
-  uint8_t hiBits[256];  // 8 for symbols with one of the top two bits set
-};
+// 8 for symbols with one of the top two bits set, else 0.
+inline uint32_t ppmHighBits(uint32_t symbol) { return symbol >= 0x40 ? 8 : 0; }
 
-constexpr PpmTables makePpmTables() {
-  PpmTables t{};
-  uint32_t value = 0;
-  uint32_t left = 1;
-  uint32_t step = 1;
-  for (uint32_t i = 0; i < 256; ++i) {
-    if (i < 3) {
-      t.seeIndex[i] = uint8_t(i);
-      value = 3;
-      continue;
-    }
-    t.seeIndex[i] = uint8_t(value);
-    if (--left == 0) {
-      left = ++step;
-      ++value;
-    }
-  }
-  for (uint32_t i = 0; i < 256; ++i) {
-    t.binaryIndex[i] = uint8_t(i == 0 ? 0 : i == 1 ? 2 : i < 11 ? 4 : 6);
-    t.hiBits[i] = uint8_t(i < 0x40 ? 0 : 8);
-  }
-  return t;
+// The column offset of a binary context by its suffix's symbol count - 1 (taken modulo 256).
+inline uint32_t ppmBinaryColumn(uint32_t suffixCountLess1) {
+  const uint32_t n = suffixCountLess1 & 0xFF;
+  return n == 0 ? 0 : n == 1 ? 2 : n < 11 ? 4 : 6;
 }
 
-constexpr PpmTables PPM_TABLES = makePpmTables();
-static_assert(PPM_TABLES.seeIndex[3] == 3 && PPM_TABLES.seeIndex[5] == 4 && PPM_TABLES.seeIndex[6] == 5,
-              "each estimate row v from 3 on serves v - 2 counts");
+// Fills rows[256], the escape estimate's row by the number of unmasked symbols - 1: the
+// first three counts have rows of their own, and from 3 on each row v serves v - 2 counts.
+// Filled when a model starts rather than kept as a constant: the loop is smaller than the table.
+void ppmFillSeeRows(uint8_t* rows);
 
 // Initial escape probabilities of binary contexts, by the column's low three bits.
 constexpr uint16_t PPM_INIT_BIN_ESC[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x64A1, 0x5ABC, 0x6632, 0x6051};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ppm/ppm_tables.h"
 #include "tests/stubs/failure_injection.h"
 #include "tests/unpack/lz_test_support.h"
 #include "tests/unpack/ppm_test_support.h"
@@ -28,6 +29,23 @@ const uint8_t NEW_TABLES = 0;
 const size_t MIB = size_t(1) << 20;
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The model's index rules at their edges: the escape estimate's row by unmasked symbols - 1
+// (rows 0 to 2 alone, then row v for v - 2 counts), a binary context's column by its
+// suffix's count - 1 (modulo 256), and the flag of symbols with a top bit set.
+TEST(PpmBlock, IndexRulesGiveTheRowsAndColumnsOfTheModel) {
+  uint8_t rows[256];
+  ppmFillSeeRows(rows);
+  const struct { uint32_t index, row; } rowCases[] = {
+      {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {6, 5}, {8, 5}, {9, 6}, {12, 6}, {13, 7},
+      {233, 23}, {234, 24}, {255, 24}};
+  for (const auto& c : rowCases) EXPECT_EQ(rows[c.index], c.row) << "unmasked - 1 = " << c.index;
+  const struct { uint32_t countLess1, column; } columnCases[] = {
+      {0, 0}, {1, 2}, {2, 4}, {10, 4}, {11, 6}, {255, 6}, {256, 0}, {257, 2}};
+  for (const auto& c : columnCases) EXPECT_EQ(ppmBinaryColumn(c.countLess1), c.column) << c.countLess1;
+  const struct { uint32_t symbol, flag; } flagCases[] = {{0, 0}, {0x3F, 0}, {0x40, 8}, {0x80, 8}, {0xFF, 8}};
+  for (const auto& c : flagCases) EXPECT_EQ(ppmHighBits(c.symbol), c.flag) << c.symbol;
+}
 
 struct HeaderCase {
   const char* name;
