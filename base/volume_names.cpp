@@ -12,7 +12,7 @@ namespace {
 // What a name without an extension, or with an empty or a module's one, continues with.
 const char ARCHIVE_EXTENSION[] = "tul";
 // Extensions of a self-extracting first volume; its followers use ARCHIVE_EXTENSION.
-const char* const MODULE_EXTENSIONS[] = {"exe", "sfx"};
+const char MODULE_EXTENSIONS[][sizeof "exe"] = {"exe", "sfx"};
 // Where the extension scheme starts counting: arc.tul is followed by arc.t00.
 const char FIRST_COUNT[] = "00";
 // A numbered-scheme name without any number counts as part 1; its follower gets this
