@@ -40,13 +40,14 @@ bool scriptHasFindings(const CommandLine& line, const std::string& script,
 const char* windowsNameWarning(WindowsNameProblem problem) {
   switch (problem) {
     case WINDOWS_NAME_DEVICE:
-      return "the plain path rules of Windows make this name a device (CON, PRN, AUX, NUL, COM1, LPT1 ...); "
-             "extraction creates it as a file only where long path names can be used";
+      return "a device name on Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension); "
+             "extracted as a file only on the NT family";
     case WINDOWS_NAME_CHARACTERS:
-      return "Windows file names cannot hold < > : \" | ? * or control characters; extraction writes '_' instead";
+      return "Windows file names cannot hold < > : \" | ? * or control characters; extraction on Windows "
+             "writes '_' instead";
     case WINDOWS_NAME_TRAILING_DOT_OR_SPACE:
-      return "a part of this name ends in a dot or a space, which Windows drops where long path names cannot be "
-             "used (extraction writes '_' there)";
+      return "a part ends in a dot or a space, which Windows drops; kept on the NT family, '_' instead on the "
+             "95 family";
     case WINDOWS_NAME_PLAIN: break;
   }
   return nullptr;

@@ -5,8 +5,7 @@
 #include "os/win32/win32_long_names.h"
 
 static bool attributeDataOf(const char* name, const WideChar* wideName, WIN32_FILE_ATTRIBUTE_DATA* data) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) {
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
     return GetFileAttributesExW(wide, GetFileExInfoStandard, data) != 0;
   }
   return name != nullptr && GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;

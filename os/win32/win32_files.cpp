@@ -28,8 +28,7 @@ bool hasNarrowName(const char* name) {
 
 HANDLE createFile(const char* name, const WideChar* wideName, DWORD access, DWORD share,
                   DWORD disposition, DWORD flags) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) {
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
     return CreateFileW(wide, access, share, nullptr, disposition, flags, nullptr);
   }
   if (!hasNarrowName(name)) return INVALID_HANDLE_VALUE;
@@ -129,46 +128,39 @@ bool osSetFileTimesByName(const char* name, const WideChar* wideName, const uint
 // ---- Services by name ---------------------------------------------------------------------
 
 uint32_t osGetAttributes(const char* name, const WideChar* wideName) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) return GetFileAttributesW(wide);
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) return GetFileAttributesW(wide);
   if (!hasNarrowName(name)) return OS_INVALID_ATTRIBUTES;
   return GetFileAttributesA(name);
 }
 
 bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attributes) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) {
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
     return SetFileAttributesW(wide, attributes) != FALSE;
   }
   return hasNarrowName(name) && SetFileAttributesA(name, attributes) != FALSE;
 }
 
 bool osDeleteFile(const char* name, const WideChar* wideName) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) return DeleteFileW(wide) != FALSE;
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) return DeleteFileW(wide) != FALSE;
   return hasNarrowName(name) && DeleteFileA(name) != FALSE;
 }
 
 bool osCreateDirectory(const char* name, const WideChar* wideName) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) {
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
     return CreateDirectoryW(wide, nullptr) != FALSE;
   }
   return hasNarrowName(name) && CreateDirectoryA(name, nullptr) != FALSE;
 }
 
 bool osMoveFile(const char* from, const char* to) {
-  LongName fromBuffer;
-  LongName toBuffer;
-  const wchar_t* const wideFrom = wideCallName(from, nullptr, &fromBuffer);
-  const wchar_t* const wideTo = wideCallName(to, nullptr, &toBuffer);
+  const wchar_t* const wideFrom = wideCallName(from, nullptr, 0);
+  const wchar_t* const wideTo = wideCallName(to, nullptr, 1);
   if (wideFrom != nullptr && wideTo != nullptr) return MoveFileW(wideFrom, wideTo) != FALSE;
   return hasNarrowName(from) && hasNarrowName(to) && MoveFileA(from, to) != FALSE;
 }
 
 bool osFindNames(const char* name, char* longName, char* shortName, int capacity) {
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, nullptr, &buffer)) {
+  if (const wchar_t* const wide = wideCallName(name, nullptr, 0)) {
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(wide, &found);
     if (search == INVALID_HANDLE_VALUE) return false;

@@ -14,6 +14,14 @@
 
 namespace {
 
+// Room before the full path for "\\?\UNC" (which replaces the first '\' of "\\server").
+const int PREFIX_ROOM = 8;
+// The prefix, a current folder of up to NAME_CAPACITY units, a separator and a name.
+const int LONG_NAME_CAPACITY = PREFIX_ROOM + 2 * NAME_CAPACITY + 1;
+
+wchar_t longNames[2][LONG_NAME_CAPACITY];
+wchar_t convertedName[NAME_CAPACITY];
+
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // No '/', and no empty, "." or ".." component after the root; a trailing '\' is allowed.
@@ -30,55 +38,42 @@ bool isLiteral(const wchar_t* path, int rootLength) {
   }
 }
 
-// Appends text to out at *used; false when it does not fit.
-bool append(wchar_t* out, int* used, const wchar_t* text) {
-  for (; *text != 0; ++text) {
-    if (*used >= LONG_NAME_CAPACITY - 1) return false;
-    out[(*used)++] = *text;
-  }
-  out[*used] = 0;
-  return true;
-}
-
-// "\\?\" + full path of a literal name into out; false when the name does not qualify.
-bool prefixFullPath(const wchar_t* name, wchar_t* out) {
-  if (name[0] == 0) return false;
-  wchar_t folder[LONG_NAME_CAPACITY];
-  folder[0] = 0;
-  const bool driveRooted = name[0] != 0 && name[1] == L':' && isSeparator(name[2]);
-  const bool unc = isSeparator(name[0]) && isSeparator(name[1]);
-  if (!driveRooted && !unc) {
-    // "\x" and "C:x" depend on the current drive's folder; they keep the plain rules.
-    if (isSeparator(name[0]) || (name[0] != 0 && name[1] == L':')) return false;
-    const DWORD length = GetCurrentDirectoryW(LONG_NAME_CAPACITY, folder);
-    if (length == 0 || length >= DWORD(LONG_NAME_CAPACITY - 1)) return false;
-    if (folder[length - 1] != L'\\') {
-      folder[length] = L'\\';
-      folder[length + 1] = 0;
-    }
-  }
-  const wchar_t* const full = folder[0] != 0 ? folder : name;
-  if (full[2] == L'?' || full[2] == L'.') return false;  // already "\\?\" or "\\.\"
-  const bool fullUnc = full[0] == L'\\' && full[1] == L'\\';
+// "\\?\" + the full path of name into buffer; null when the name does not qualify.
+const wchar_t* prefixFullPath(const wchar_t* name, wchar_t* buffer) {
+  if (name[0] == 0) return nullptr;
+  wchar_t* const full = buffer + PREFIX_ROOM;
   int used = 0;
-  out[0] = 0;
-  if (!append(out, &used, fullUnc ? L"\\\\?\\UNC" : L"\\\\?\\") || !append(out, &used, fullUnc ? full + 1 : full)) {
-    return false;
+  const bool driveRooted = name[1] == L':' && isSeparator(name[2]);
+  if (!driveRooted && !(isSeparator(name[0]) && isSeparator(name[1]))) {
+    // "\x" and "C:x" depend on the current drive's folder; they keep the plain rules.
+    if (isSeparator(name[0]) || name[1] == L':') return nullptr;
+    used = int(GetCurrentDirectoryW(NAME_CAPACITY, full));
+    if (used == 0 || used >= NAME_CAPACITY) return nullptr;
+    if (full[used - 1] != L'\\') full[used++] = L'\\';
   }
-  if (full == folder && !append(out, &used, name)) return false;
-  return isLiteral(out, fullUnc ? 8 : 7);
+  for (int i = 0; (full[used + i] = name[i]) != 0; ++i) {
+    if (i == NAME_CAPACITY - 1) return nullptr;
+  }
+  const bool unc = full[0] == L'\\' && full[1] == L'\\';
+  if (unc && (full[2] == L'?' || full[2] == L'.')) return nullptr;  // already "\\?\" or "\\.\"
+  const wchar_t* const prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  wchar_t* const start = unc ? full - 6 : full - 4;
+  for (int i = 0; prefix[i] != 0; ++i) start[i] = prefix[i];
+  return isLiteral(start, unc ? 8 : 7) ? start : nullptr;
 }
 
 }  // namespace
 
-const wchar_t* wideCallName(const char* name, const WideChar* wideName, LongName* buffer) {
+const wchar_t* wideCallName(const char* name, const WideChar* wideName, int slot) {
   if (!osUseWideCalls()) return nullptr;
-  wchar_t converted[NAME_CAPACITY];
   const wchar_t* wide = reinterpret_cast<const wchar_t*>(wideName);
   if (wide == nullptr || wide[0] == 0) {
-    if (name == nullptr || MultiByteToWideChar(CP_ACP, 0, name, -1, converted, NAME_CAPACITY) == 0) return nullptr;
-    wide = converted;
+    if (name == nullptr || MultiByteToWideChar(CP_ACP, 0, name, -1, convertedName, NAME_CAPACITY) == 0) return nullptr;
+    wide = convertedName;
   }
-  if (!prefixFullPath(wide, buffer->text)) lstrcpynW(buffer->text, wide, LONG_NAME_CAPACITY);
-  return buffer->text;
+  const wchar_t* const prefixed = prefixFullPath(wide, longNames[slot]);
+  if (prefixed != nullptr) return prefixed;
+  // The plain form in the slot too, so that a rename's two names do not share a buffer.
+  lstrcpynW(longNames[slot], wide, LONG_NAME_CAPACITY);
+  return longNames[slot];
 }

@@ -5,14 +5,10 @@
 
 #include "base/types.h"
 
-// Room for the current folder before a relative name of NAME_CAPACITY units, and the prefix.
-const int LONG_NAME_CAPACITY = 2 * NAME_CAPACITY + 16;
-
-struct LongName {
-  wchar_t text[LONG_NAME_CAPACITY];
-};
-
 // The name for a W call: the wide name, or the narrow one converted, as "\\?\" + its full
 // path when it is literal (no '/', no empty, "." or ".." component). Null when the A call
 // with the narrow name is to be used: on the 95 family, or when neither name is given.
-const wchar_t* wideCallName(const char* name, const WideChar* wideName, LongName* buffer);
+// The result lives in one of two static buffers (slot 0 or 1, for a rename's two names)
+// until the next call for that slot: the process has one thread, and the system call that
+// takes the name comes right after.
+const wchar_t* wideCallName(const char* name, const WideChar* wideName, int slot);

@@ -37,8 +37,7 @@ bool osEnableBackupPrivileges() {
 
 bool osSetFileSecurity(const char* name, const WideChar* wideName, uint32_t information, const void* descriptor) {
   const PSECURITY_DESCRIPTOR security = const_cast<void*>(descriptor);
-  LongName buffer;
-  if (const wchar_t* const wide = wideCallName(name, wideName, &buffer)) {
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
     return SetFileSecurityW(wide, information, security) != 0;
   }
   return SetFileSecurityA(name, information, security) != 0;
