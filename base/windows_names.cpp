@@ -65,16 +65,20 @@ int deviceDigitLength(const char* p) {
   return uint8_t(p[0]) == SUPERSCRIPT_LEAD && superscript ? 2 : 0;
 }
 
+// Device names of three letters; the last two take a digit.
+const char DEVICE_STEMS[] = "CONPRNAUXNULCOMLPT";
+const int DEVICE_STEM_COUNT = 6;
+const int NUMBERED_STEMS_FROM = 4;
+
 // base: the component up to its first dot, without the spaces before that dot.
 bool isDeviceBase(const char* base, int length) {
-  if (length == 3) {
-    return equalsUpper(base, "CON", 3) || equalsUpper(base, "PRN", 3) || equalsUpper(base, "AUX", 3) ||
-           equalsUpper(base, "NUL", 3);
+  if (length < 3) return false;
+  for (int stem = 0; stem < DEVICE_STEM_COUNT; ++stem) {
+    if (!equalsUpper(base, DEVICE_STEMS + 3 * stem, 3)) continue;
+    if (stem < NUMBERED_STEMS_FROM) return length == 3;
+    return length > 3 && deviceDigitLength(base + 3) == length - 3;
   }
-  if (length >= 4 && (equalsUpper(base, "COM", 3) || equalsUpper(base, "LPT", 3))) {
-    return deviceDigitLength(base + 3) == length - 3;
-  }
-  return (length == 6 && equalsUpper(base, "CONIN$", 6)) || (length == 7 && equalsUpper(base, "CONOUT$", 7));
+  return false;
 }
 
 bool isDeviceComponent(const char* start, const char* end) {
@@ -154,8 +158,19 @@ EntryNameDecision decideEntryName(char* name, WideChar* wideName, bool plainCall
   return repaired ? ENTRY_NAME_REPAIRED : ENTRY_NAME_KEPT;
 }
 
+// The console's own names, special only when a whole component is one of them.
+static bool hasConsoleComponent(const char* path) {
+  for (const char* p = path; *p != 0;) {
+    const char* const end = componentEnd(p);
+    const int length = int(end - p);
+    if ((length == 6 && equalsUpper(p, "CONIN$", 6)) || (length == 7 && equalsUpper(p, "CONOUT$", 7))) return true;
+    p = *end != 0 ? end + 1 : end;
+  }
+  return false;
+}
+
 WindowsNameProblem windowsNameProblem(const char* name) {
-  if (hasDeviceComponent(name)) return WINDOWS_NAME_DEVICE;
+  if (hasDeviceComponent(name) || hasConsoleComponent(name)) return WINDOWS_NAME_DEVICE;
   if (hasInvalidCharacter(name)) return WINDOWS_NAME_CHARACTERS;
   if (hasTrailingDotOrSpace(name)) return WINDOWS_NAME_TRAILING_DOT_OR_SPACE;
   return WINDOWS_NAME_PLAIN;

@@ -43,5 +43,6 @@ enum WindowsNameProblem : uint8_t {
   WINDOWS_NAME_TRAILING_DOT_OR_SPACE,  // a component ends in a dot or a space
 };
 
-// The first problem of a narrow name ('\' and '/' separate components), in the order above.
+// The first problem of a narrow name ('\' and '/' separate components), in the order above;
+// the console's names CONIN$ and CONOUT$ count as device names too.
 WindowsNameProblem windowsNameProblem(const char* name);

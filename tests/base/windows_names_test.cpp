@@ -61,7 +61,7 @@ TEST(WindowsNamesTest, DeviceNamesInAnyComponentCaseAndExtension) {
       {"CON", true},          {"con", true},          {"nul.txt", true},       {"AUX.c", true},
       {"COM1.txt", true},     {"lpt1", true},         {"sub\\CON.log", true},  {"PRN\\x.txt", true},
       {"a/b/Nul", true},      {"CON .txt", true},     {"com9.tar.gz", true},   {"LPT0", true},
-      {"COM\xC2\xB9.txt", true}, {"CONIN$", true},    {"conout$.x", true},     {"con.", true},
+      {"COM\xC2\xB9.txt", true}, {"con.", true},
       {"ok.txt", false},      {"CONSOLE", false},     {"icon", false},         {"COM10", false},
       {"COM", false},         {"aux_c", false},       {"sub\\notcon.log", false}, {"x.con", false},
       {"LPTX", false},        {"COM\xC2\xB4", false}, {"", false},            {".nul", false},
@@ -145,6 +145,9 @@ TEST(WindowsNamesTest, ProblemsTulWarnsAbout) {
       {"trail. ", WINDOWS_NAME_TRAILING_DOT_OR_SPACE},
       {"dir.\\file", WINDOWS_NAME_TRAILING_DOT_OR_SPACE},
       {"nul. ", WINDOWS_NAME_DEVICE},
+      {"CONIN$", WINDOWS_NAME_DEVICE},
+      {"sub\\conout$", WINDOWS_NAME_DEVICE},
+      {"conout$.x", WINDOWS_NAME_PLAIN},
   };
   for (const Case& c : cases) EXPECT_EQ(windowsNameProblem(c.name), c.problem) << c.name;
 }

@@ -31,11 +31,12 @@ FileBlock stored(const std::string& name, const std::string& data) {
   return block;
 }
 
-// A path of nested folders longer than the plain path limit of 260 characters.
+// A path longer than the plain path limit of 260 characters. Its folders stay below that
+// limit, so the test's own clean-up, which has no long names, can remove them.
 std::string longPath() {
   std::string path;
-  for (int i = 0; i < 6; ++i) path += std::string(50, char('a' + i)) + "\\";
-  return path + "deep.txt";
+  for (int i = 0; i < 4; ++i) path += std::string(50, char('a' + i)) + "\\";
+  return path + std::string(100, 'z') + ".txt";
 }
 
 struct SpecialNamesTest : ExtractionFixture {
@@ -53,14 +54,20 @@ struct SpecialNamesTest : ExtractionFixture {
     return std::string(buffer, count > 0 ? size_t(count) : 0);
   }
 
+  // The files are deleted and the folders renamed through the core: the plain path rules of
+  // the fixture's clean-up would open the devices of their names (a printer may block).
   void TearDown() override {
     for (const std::string& name : created) deleteFile(output(name).c_str(), nullptr);
+    for (size_t i = 0; i < createdFolders.size(); ++i) {
+      osMoveFile(output(createdFolders[i]).c_str(), output("folder" + std::to_string(i)).c_str());
+    }
     std::error_code ignored;
     std::filesystem::remove_all(kDestination, ignored);
     ExtractionFixture::TearDown();
   }
 
   std::vector<std::string> created;
+  std::vector<std::string> createdFolders;
 };
 
 TEST_F(SpecialNamesTest, EveryNameBecomesAnOrdinaryFileAndThePlainOnesAroundThemToo) {
@@ -85,6 +92,7 @@ TEST_F(SpecialNamesTest, EveryNameBecomesAnOrdinaryFileAndThePlainOnesAroundThem
   std::vector<Bytes> blocks;
   for (const Case& c : cases) blocks.push_back(fileBlock(stored(c.stored, "data of " + c.stored)));
   for (const Case& c : cases) created.push_back(c.written);
+  createdFolders = {"sub"};
   EXPECT_EQ(extract(archiveOf(blocks)), 0) << errorLines();
   for (const Case& c : cases) EXPECT_EQ(readBack(c.written), "data of " + c.stored) << c.stored;
   EXPECT_EQ(readBack("x.txt"), "<missing>");
@@ -95,6 +103,7 @@ TEST_F(SpecialNamesTest, FoldersWithDeviceNamesHoldTheirFilesAndTimes) {
   folder.flags |= 0x00E0;
   folder.attributes = 0x10;
   created = {"PRN\\inside.txt"};
+  createdFolders = {"PRN"};
   // The folder's entry after its file, as the file would change the folder's time.
   EXPECT_EQ(extract(archiveOf({fileBlock(stored("PRN\\inside.txt", "in")), fileBlock(folder)})), 0) << errorLines();
   EXPECT_EQ(readBack("PRN\\inside.txt"), "in");
