@@ -18,6 +18,7 @@
 #include "files/time_conversion.h"
 #include "base/strings.h"
 #include "base/volume_names.h"
+#include "base/windows_names.h"
 #include "pack/archive_writer.h"
 #include "pack/volume_splitter.h"
 
@@ -33,6 +34,37 @@ bool scriptHasFindings(const CommandLine& line, const std::string& script,
   std::vector<std::string> names;
   for (const SourceEntry& entry : entries) names.push_back(utf16ToUtf8(entry.name));
   return reportScriptFindings(line.commentFile, script, &names) > 0;
+}
+
+// Why a stored name is not a plain file name on Windows, for the warning line.
+const char* windowsNameWarning(WindowsNameProblem problem) {
+  switch (problem) {
+    case WINDOWS_NAME_DEVICE:
+      return "a device name on Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension); "
+             "extracted as a file only on the NT family";
+    case WINDOWS_NAME_CHARACTERS:
+      return "Windows file names cannot hold < > : \" | ? * or control characters; extraction on Windows "
+             "writes '_' instead";
+    case WINDOWS_NAME_TRAILING_DOT_OR_SPACE:
+      return "a part ends in a dot or a space, which Windows drops; kept on the NT family, '_' instead on the "
+             "95 family";
+    case WINDOWS_NAME_PLAIN: break;
+  }
+  return nullptr;
+}
+
+// Archives are meant for Windows: a name it cannot create as a plain file is stored, with a
+// warning line each. The number of such names.
+int warnAboutWindowsNames(const std::vector<SourceEntry>& entries) {
+  int warnings = 0;
+  for (const SourceEntry& entry : entries) {
+    const std::string name = utf16ToUtf8(entry.name);
+    const char* const warning = windowsNameWarning(windowsNameProblem(name.c_str()));
+    if (warning == nullptr) continue;
+    printNote("WARNING: " + name + ": " + warning);
+    ++warnings;
+  }
+  return warnings;
 }
 
 // A name beside the archive that no other run picks by chance.
@@ -352,6 +384,7 @@ int runAdd(const CommandLine& line) {
     return EXIT_WARNING;
   }
   if (scriptHasFindings(line, comment, entries)) ++job.problems;
+  job.problems += warnAboutWindowsNames(entries);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) {
     printError("cannot create " + temporary.u8string());

@@ -34,9 +34,18 @@ int setDestination(const std::string& destination, ExtractOptions* options) {
   std::error_code error;
   fs::create_directories(fs::u8path(destination), error);
   CoreName prefix;
-  const char last = destination.back();
-  const std::string withSeparator = last == '/' || last == '\\' ? destination : destination + "/";
-  if (error || !coreNameOf(withSeparator, &prefix) || prefix.wide.size() >= size_t(NAME_CAPACITY)) {
+  // On Windows output names reach the system literally (as "\\?\" + full path), so the
+  // prefix holds no "." or ".." of its own: normalised once here, and made full when it
+  // still climbs out of the current folder.
+  fs::path normal = fs::u8path(destination).lexically_normal();
+  std::error_code fullError;
+  if (!normal.empty() && *normal.begin() == "..") normal = fs::absolute(normal, fullError).lexically_normal();
+  std::string folder = normal.u8string();
+  const bool current = folder.empty() || folder == "." || folder == "./" || folder == ".\\";
+  if (current && !error) return 0;
+  const char last = folder.back();
+  const std::string withSeparator = last == '/' || last == '\\' ? folder : folder + "/";
+  if (error || fullError || !coreNameOf(withSeparator, &prefix) || prefix.wide.size() >= size_t(NAME_CAPACITY)) {
     printError("cannot create the folder " + destination);
     return EXIT_CREATE_ERROR;
   }

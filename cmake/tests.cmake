@@ -59,6 +59,11 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/windows_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
   set_tests_properties(windows_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
 
+  # Device names, trailing dots and spaces, a stream colon and long paths in entry names.
+  add_test(NAME special_names_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/special_names_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)
+  set_tests_properties(special_names_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
+
   # An installer signed after the archive was appended still finds and extracts it.
   add_test(NAME signed_installer
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/signed_installer.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>)

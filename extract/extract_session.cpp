@@ -11,6 +11,7 @@
 #include "base/safe_path.h"
 #include "base/strings.h"
 #include "base/wildcards.h"
+#include "base/windows_names.h"
 #include "extract/output_preparation.h"
 #include "extract/service_handlers.h"
 #include "extract/unpack_data.h"
@@ -18,6 +19,7 @@
 #include "files/disk_file.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
+#include "os/os.h"
 
 // A file that is not a valid archive counts as a warning only when its name says it is one.
 static const char ARCHIVE_EXTENSION[] = "tul";
@@ -42,6 +44,7 @@ struct Entry {
   bool selected;
   bool exactMatch;
   bool namesFit;  // prefix and name fit the output name buffers
+  bool nameRefused;  // this system cannot create the name as a plain file
   EntryFate fate;
   DiskFile* outFile;  // FATE_EXTRACT: the created output
 };
@@ -247,6 +250,11 @@ static bool createOutput(ExtractSession* session, const ExtractOptions* options,
   return created;
 }
 
+static void reportCannotCreate(const ExtractSession* session, MessageId message) {
+  reportError(session->archiveName, loadText(message), session->outputName);
+  setCode(EXIT_CREATE_ERROR);
+}
+
 // The fate of a selected file (not a folder) whose data can be decoded.
 static EntryFate decideFileFate(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,
                                 Entry* entry) {
@@ -256,9 +264,19 @@ static EntryFate decideFileFate(ExtractSession* session, const ExtractOptions* o
     setCode(EXIT_CREATE_ERROR);
     return notProduced(reader);
   }
+  if (entry->nameRefused) {
+    reportCannotCreate(session, MSG_CANNOT_CREATE);
+    return notProduced(reader);
+  }
   if (!createOutput(session, options, entry->header, entry->outFile)) return notProduced(reader);
-  // Writing to a console or a pipe would pass for success without keeping anything.
-  if (entry->outFile->isDevice()) reportWriteError(session->outputName);
+  // A name that still reached a console, a port or a pipe would pass for success without
+  // keeping anything: the handle is closed unwritten (never deleted by that name) and the
+  // entry reported like any output that cannot be created.
+  if (!entry->outFile->isDiskFile()) {
+    entry->outFile->close();
+    reportCannotCreate(session, MSG_CANNOT_CREATE);
+    return notProduced(reader);
+  }
   return FATE_EXTRACT;
 }
 
@@ -420,7 +438,9 @@ static bool extractEntry(ExtractSession* session, ExtractOptions* options, Archi
   // Folders are not counted as found: a name that matches a folder exactly also selects
   // the files inside it, so finding the folder must not end the archive.
   if (isDirectoryEntry(header)) {
-    if (!producible || !entry->namesFit) {
+    const bool refused = producible && entry->namesFit && entry->nameRefused && options->action != ACTION_TEST;
+    if (refused) reportCannotCreate(session, MSG_CANNOT_CREATE_FOLDER);
+    if (!producible || !entry->namesFit || refused) {
       reader->seekToNextBlock();
       return true;
     }
@@ -459,6 +479,8 @@ static bool processFileBlock(ExtractSession* session, ExtractOptions* options, A
   selectEntry(session, options, &entry);
   applyWideName(&entry);
   safePath(entry.localName, entry.localName);
+  // Without the prefixed wide calls (the 95 family) the plain path rules apply to the name.
+  entry.nameRefused = decideEntryName(entry.localName, entry.wideName, !osUseWideCalls()) == ENTRY_NAME_REFUSED;
   if (isVolumeLabel(header)) {
     reader->seekToNextBlock();
     return true;

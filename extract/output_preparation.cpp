@@ -170,7 +170,7 @@ bool createFolderEntry(const ExtractOptions* options, char* name, WideChar* wide
     return false;
   }
   if (!created) setAttributes(name, wideName, attributes);
-  setFileTimeByName(name, options->setModTime ? mtime : nullptr, options->setCreateTime ? ctime : nullptr,
+  setFileTimeByName(name, wideName, options->setModTime ? mtime : nullptr, options->setCreateTime ? ctime : nullptr,
                     options->setAccessTime ? atime : nullptr);
   return true;
 }

@@ -225,6 +225,8 @@ bool DiskFile::isDevice() const {
   return type == OS_FILE_TYPE_CHAR || type == OS_FILE_TYPE_PIPE;
 }
 
+bool DiskFile::isDiskFile() const { return isOpen() && osFileType(handle) == OS_FILE_TYPE_DISK; }
+
 void FilePositionGuard::begin(DiskFile* guarded) {
   file = guarded;
   position = guarded->tell();

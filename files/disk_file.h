@@ -81,6 +81,8 @@ class DiskFile {
   bool setAttributes(uint32_t attributes);
   // True when the open file is a console or a pipe; false when none is open.
   bool isDevice() const;
+  // True when the open handle is a file on a disk (not a console, port, pipe or unknown).
+  bool isDiskFile() const;
   bool isOpen() const { return handle != OS_INVALID_HANDLE; }
 
   OsHandle handle;

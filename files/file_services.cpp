@@ -130,7 +130,7 @@ bool createFolderPath(const char* name, const WideChar* wideName, bool skipLast)
   return allCreated;
 }
 
-void setFileTimeByName(const char* name, const TimeRecord* mtime, const TimeRecord* ctime,
+void setFileTimeByName(const char* name, const WideChar* wideName, const TimeRecord* mtime, const TimeRecord* ctime,
                        const TimeRecord* atime) {
   if (!osUseWideCalls()) return;
   uint64_t modified;
@@ -140,9 +140,9 @@ void setFileTimeByName(const char* name, const TimeRecord* mtime, const TimeReco
   const uint64_t* const createdTime = presentFileTime(ctime, &created);
   const uint64_t* const accessedTime = presentFileTime(atime, &accessed);
   // A read-only entry refuses the write access that setting times needs on Windows.
-  const uint32_t attributes = getAttributes(name, nullptr);
+  const uint32_t attributes = getAttributes(name, wideName);
   const bool lifted = attributes != OS_INVALID_ATTRIBUTES && (attributes & OS_ATTRIBUTE_READONLY) != 0;
-  if (lifted) clearAttributes(name, nullptr);
-  osSetFileTimesByName(name, createdTime, accessedTime, modifiedTime);
-  if (lifted) setAttributes(name, nullptr, attributes);
+  if (lifted) clearAttributes(name, wideName);
+  osSetFileTimesByName(name, wideName, createdTime, accessedTime, modifiedTime);
+  if (lifted) setAttributes(name, wideName, attributes);
 }

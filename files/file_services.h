@@ -31,8 +31,8 @@ int createDirectory(const char* name, const WideChar* wideName, uint32_t attribu
 // only when every folder was newly created; an existing one (or a drive prefix such as
 // "C:") makes it false, so callers that need the folder test for it afterwards.
 bool createFolderPath(const char* name, const WideChar* wideName, bool skipLast);
-// Sets the present times (non-null, year set) of a file or folder by its narrow name,
-// lifting a read-only attribute for the moment. Does nothing on systems without wide
-// file functions (the 95 family), where folder times cannot be set.
-void setFileTimeByName(const char* name, const TimeRecord* mtime, const TimeRecord* ctime,
+// Sets the present times (non-null, year set) of a file or folder by its names (wideName
+// may be null or empty), lifting a read-only attribute for the moment. Does nothing on
+// systems without wide file functions (the 95 family), where folder times cannot be set.
+void setFileTimeByName(const char* name, const WideChar* wideName, const TimeRecord* mtime, const TimeRecord* ctime,
                        const TimeRecord* atime);

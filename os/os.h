@@ -6,6 +6,10 @@
 //   path separator is '\'; the POSIX layer turns it into '/' on disk.
 // - Wide names are UTF-16 (WideChar). A name-taking call uses the wide name when
 //   osUseWideCalls() is true and the wide name is non-null and non-empty, else the narrow one.
+//   On Windows the wide calls take the narrow name converted when there is no wide one, as
+//   "\\?\" + full path: names like CON or "trail. " are then ordinary files and paths may be
+//   longer than 260 characters. Such names must be tidy (no '/', no "." or ".." components);
+//   others keep the system's plain path rules.
 // - Failures leave a Win32 error number in osLastError() (POSIX maps errno onto the same
 //   numbers: 2 file not found, 3 path not found, 5 access denied, 32 sharing violation,
 //   112 disk full, 183 already exists), so the core decides the same way on both systems.
@@ -80,10 +84,9 @@ int osFileType(OsHandle handle);
 // Sets the times that are non-null (FILETIME scale, UTC).
 bool osSetFileTimes(OsHandle handle, const uint64_t* creation, const uint64_t* access,
                     const uint64_t* modification);
-// Opens a file or folder by narrow name for writing its times (a folder too), sets the
-// non-null times and closes it.
-bool osSetFileTimesByName(const char* name, const uint64_t* creation, const uint64_t* access,
-                          const uint64_t* modification);
+// Opens a file or folder by name for writing its times, sets the non-null times and closes it.
+bool osSetFileTimesByName(const char* name, const WideChar* wideName, const uint64_t* creation,
+                          const uint64_t* access, const uint64_t* modification);
 
 // ---- Services by name -------------------------------------------------------------------
 
@@ -94,7 +97,8 @@ bool osDeleteFile(const char* name, const WideChar* wideName);
 // Creates one folder; fails with OS_ERROR_ALREADY_EXISTS when the name exists and with
 // OS_ERROR_PATH_NOT_FOUND when the parent is missing.
 bool osCreateDirectory(const char* name, const WideChar* wideName);
-// Renames (narrow names); fails when the target exists.
+// Renames (narrow names, through the wide calls where the system has them); fails when the
+// target exists.
 bool osMoveFile(const char* from, const char* to);
 // Looks an existing name up and gives its long and its automatic short (8.3) name; the
 // short name is empty where the system has none (always on POSIX). False when absent.

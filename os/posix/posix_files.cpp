@@ -263,12 +263,12 @@ bool osSetFileTimes(OsHandle handle, const uint64_t* creation, const uint64_t* a
   return false;
 }
 
-bool osSetFileTimesByName(const char* name, const uint64_t* creation, const uint64_t* access,
-                          const uint64_t* modification) {
+bool osSetFileTimesByName(const char* name, const WideChar* wideName, const uint64_t* creation,
+                          const uint64_t* access, const uint64_t* modification) {
   static_cast<void>(creation);
   char path[DISK_PATH_CAPACITY];
   timespec times[2];
-  if (!diskPathOf(name, nullptr, path) || !timesRequestOf(access, modification, times)) {
+  if (!diskPathOf(name, wideName, path) || !timesRequestOf(access, modification, times)) {
     return false;
   }
   if (utimensat(AT_FDCWD, path, times, 0) == 0) return true;

@@ -2,12 +2,13 @@
 #include <windows.h>
 
 #include "os/os.h"
+#include "os/win32/win32_long_names.h"
 
 static bool attributeDataOf(const char* name, const WideChar* wideName, WIN32_FILE_ATTRIBUTE_DATA* data) {
-  if (osUseWideCalls() && wideName != nullptr && wideName[0] != 0) {
-    return GetFileAttributesExW(reinterpret_cast<const wchar_t*>(wideName), GetFileExInfoStandard, data) != 0;
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
+    return GetFileAttributesExW(wide, GetFileExInfoStandard, data) != 0;
   }
-  return GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;
+  return name != nullptr && GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;
 }
 
 static uint64_t valueOf(const FILETIME& time) { return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }

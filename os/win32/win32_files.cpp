@@ -1,21 +1,17 @@
 // Win32 implementation of the platform layer's open files and services by name.
 //
-// Each name-taking call uses the W function when the system has the wide file functions
-// (the NT family) and a non-empty wide name is given, else the A function with the narrow
-// name. UTF-16 units are passed as wchar_t, which is 16 bits wide on Windows.
+// On the NT family each name-taking call uses the W function with the name wideCallName
+// gives (the wide name, or the narrow one converted, as "\\?\" + full path), else the A
+// function with the narrow name. UTF-16 units are passed as wchar_t, which is 16 bits wide
+// on Windows.
 #include <windows.h>
 
 #include "os/os.h"
+#include "os/win32/win32_long_names.h"
 
 static_assert(sizeof(wchar_t) == sizeof(WideChar), "wide names are passed through as wchar_t");
 
 namespace {
-
-bool useWide(const WideChar* wideName) {
-  return wideName != nullptr && wideName[0] != 0 && osUseWideCalls();
-}
-
-LPCWSTR wideOf(const WideChar* wideName) { return reinterpret_cast<LPCWSTR>(wideName); }
 
 HANDLE handleOf(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -32,8 +28,8 @@ bool hasNarrowName(const char* name) {
 
 HANDLE createFile(const char* name, const WideChar* wideName, DWORD access, DWORD share,
                   DWORD disposition, DWORD flags) {
-  if (useWide(wideName)) {
-    return CreateFileW(wideOf(wideName), access, share, nullptr, disposition, flags, nullptr);
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
+    return CreateFileW(wide, access, share, nullptr, disposition, flags, nullptr);
   }
   if (!hasNarrowName(name)) return INVALID_HANDLE_VALUE;
   return CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
@@ -119,11 +115,10 @@ bool osSetFileTimes(OsHandle handle, const uint64_t* creation, const uint64_t* a
 }
 
 // Backup semantics let CreateFile open a folder, whose times are set this way too.
-bool osSetFileTimesByName(const char* name, const uint64_t* creation, const uint64_t* access,
-                          const uint64_t* modification) {
-  if (!hasNarrowName(name)) return false;
-  const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+bool osSetFileTimesByName(const char* name, const WideChar* wideName, const uint64_t* creation,
+                          const uint64_t* access, const uint64_t* modification) {
+  const HANDLE handle = createFile(name, wideName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool success = setTimes(handle, creation, access, modification);
   CloseHandle(handle);
@@ -133,31 +128,47 @@ bool osSetFileTimesByName(const char* name, const uint64_t* creation, const uint
 // ---- Services by name ---------------------------------------------------------------------
 
 uint32_t osGetAttributes(const char* name, const WideChar* wideName) {
-  if (useWide(wideName)) return GetFileAttributesW(wideOf(wideName));
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) return GetFileAttributesW(wide);
   if (!hasNarrowName(name)) return OS_INVALID_ATTRIBUTES;
   return GetFileAttributesA(name);
 }
 
 bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attributes) {
-  if (useWide(wideName)) return SetFileAttributesW(wideOf(wideName), attributes) != FALSE;
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
+    return SetFileAttributesW(wide, attributes) != FALSE;
+  }
   return hasNarrowName(name) && SetFileAttributesA(name, attributes) != FALSE;
 }
 
 bool osDeleteFile(const char* name, const WideChar* wideName) {
-  if (useWide(wideName)) return DeleteFileW(wideOf(wideName)) != FALSE;
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) return DeleteFileW(wide) != FALSE;
   return hasNarrowName(name) && DeleteFileA(name) != FALSE;
 }
 
 bool osCreateDirectory(const char* name, const WideChar* wideName) {
-  if (useWide(wideName)) return CreateDirectoryW(wideOf(wideName), nullptr) != FALSE;
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
+    return CreateDirectoryW(wide, nullptr) != FALSE;
+  }
   return hasNarrowName(name) && CreateDirectoryA(name, nullptr) != FALSE;
 }
 
 bool osMoveFile(const char* from, const char* to) {
+  const wchar_t* const wideFrom = wideCallName(from, nullptr, 0);
+  const wchar_t* const wideTo = wideCallName(to, nullptr, 1);
+  if (wideFrom != nullptr && wideTo != nullptr) return MoveFileW(wideFrom, wideTo) != FALSE;
   return hasNarrowName(from) && hasNarrowName(to) && MoveFileA(from, to) != FALSE;
 }
 
 bool osFindNames(const char* name, char* longName, char* shortName, int capacity) {
+  if (const wchar_t* const wide = wideCallName(name, nullptr, 0)) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide, &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    // Characters the ANSI code page lacks become '?', and the caller's compare then fails.
+    return WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, longName, capacity, nullptr, nullptr) != 0 &&
+           WideCharToMultiByte(CP_ACP, 0, found.cAlternateFileName, -1, shortName, capacity, nullptr, nullptr) != 0;
+  }
   if (!hasNarrowName(name)) return false;
   WIN32_FIND_DATAA found;
   const HANDLE search = FindFirstFileA(name, &found);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "os/os.h"
+#include "os/win32/win32_long_names.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ bool osEnableBackupPrivileges() {
 
 bool osSetFileSecurity(const char* name, const WideChar* wideName, uint32_t information, const void* descriptor) {
   const PSECURITY_DESCRIPTOR security = const_cast<void*>(descriptor);
-  if (wideName != nullptr && wideName[0] != 0 && osUseWideCalls()) {
-    return SetFileSecurityW(reinterpret_cast<const wchar_t*>(wideName), information, security) != 0;
+  if (const wchar_t* const wide = wideCallName(name, wideName, 0)) {
+    return SetFileSecurityW(wide, information, security) != 0;
   }
   return SetFileSecurityA(name, information, security) != 0;
 }

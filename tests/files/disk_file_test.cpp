@@ -317,7 +317,7 @@ TEST_F(DiskFileTest, SetLengthPreallocatesAndTruncateCutsAtThePosition) {
 
 TEST_F(DiskFileTest, DevicesAreToldFromDiskFiles) {
 #ifdef _WIN32
-  const char* const nullDevice = "NUL";
+  const char* const nullDevice = "\\\\.\\NUL";  // a bare NUL is an ordinary file name to the prefixed calls
 #else
   const char* const nullDevice = "/dev/null";
 #endif

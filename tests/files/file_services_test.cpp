@@ -162,8 +162,8 @@ TEST_F(FileServicesTest, TimesByNameReachFoldersAndReadOnlyFilesAndKeepTheAttrib
 
   for (const std::string& name : {file, subfolder}) {
     SCOPED_TRACE(name);
-    setFileTimeByName(name.c_str(), &modified, nullptr, nullptr);
-    setFileTimeByName(name.c_str(), &absent, nullptr, nullptr);  // changes nothing
+    setFileTimeByName(name.c_str(), nullptr, &modified, nullptr, nullptr);
+    setFileTimeByName(name.c_str(), nullptr, &absent, nullptr, nullptr);  // changes nothing
     uint64_t written = 0;
     ASSERT_TRUE(osGetModificationTime(name.c_str(), nullptr, &written));
     EXPECT_EQ(written, toFileTime64(&modified));

@@ -40,4 +40,5 @@ def main():
         f.write(archive)
 
 
-main()
+if __name__ == "__main__":
+    main()
