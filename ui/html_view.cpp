@@ -13,7 +13,8 @@
 #include "install/plain_text.h"
 
 // Interface identifiers as the system registers them; OLE's own share all but the first field.
-static const GUID OLE_INTERFACE_TAIL = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// The fields after the first of OLE's own interface identifiers.
+static const unsigned char OLE_INTERFACE_TAIL[sizeof(GUID) - sizeof(DWORD)] = {0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
 const DWORD UNKNOWN_FIRST = 0x00000000;
 const DWORD OLE_OBJECT_FIRST = 0x00000112;
 const DWORD IN_PLACE_OBJECT_FIRST = 0x00000113;
@@ -66,17 +67,24 @@ struct HtmlSite {
   RECT placement;
 };
 
+// The interfaces the site answers and the face that answers each.
+const int FACE_INTERFACES = 5;
+static const DWORD FACE_INTERFACE_FIRSTS[FACE_INTERFACES] = {UNKNOWN_FIRST, CLIENT_SITE_FIRST, IN_PLACE_SITE_FIRST,
+                                                             IN_PLACE_FRAME_FIRST, DISPATCH_FIRST};
+static const unsigned char FACE_OF_INTERFACE[FACE_INTERFACES] = {0, 0, 1, 2, 3};
+
 static GUID oleInterface(DWORD first) {
-  GUID id = OLE_INTERFACE_TAIL;
+  GUID id;
   id.Data1 = first;
+  memCopy(&id.Data2, OLE_INTERFACE_TAIL, sizeof(OLE_INTERFACE_TAIL));
   return id;
 }
 
-template <typename Interface>
-static Interface* queryControl(IUnknown* object, REFIID id) {
+// The interface id of object, or null.
+static void* queryObject(IUnknown* object, REFIID id) {
   void* found = nullptr;
   if (object == nullptr || FAILED(object->QueryInterface(id, &found))) return nullptr;
-  return static_cast<Interface*>(found);
+  return found;
 }
 
 // --- The site's interface slots. They are called with the system's calling convention, which
@@ -111,16 +119,10 @@ static ULONG STDMETHODCALLTYPE releaseSite(SiteFace* face) {
 
 static HRESULT STDMETHODCALLTYPE querySite(SiteFace* face, REFIID id, void** out) {
   if (out == nullptr) return E_POINTER;
-  HtmlSite* const site = face->site;
   SiteFace* answer = nullptr;
-  if (memcmp(&id.Data2, &OLE_INTERFACE_TAIL.Data2, sizeof(GUID) - sizeof(DWORD)) == 0) {
-    switch (id.Data1) {
-      case UNKNOWN_FIRST:
-      case CLIENT_SITE_FIRST: answer = &site->clientSite; break;
-      case IN_PLACE_SITE_FIRST: answer = &site->inPlaceSite; break;
-      case IN_PLACE_FRAME_FIRST: answer = &site->inPlaceFrame; break;
-      case DISPATCH_FIRST: answer = &site->dispatch; break;
-      default: break;
+  if (memcmp(&id.Data2, OLE_INTERFACE_TAIL, sizeof(OLE_INTERFACE_TAIL)) == 0) {
+    for (int i = 0; i < FACE_INTERFACES; ++i) {
+      if (id.Data1 == FACE_INTERFACE_FIRSTS[i]) answer = &face->site->clientSite + FACE_OF_INTERFACE[i];
     }
   }
   *out = answer;
@@ -206,50 +208,27 @@ static IOleClientSite* clientSiteOf(HtmlSite* site) { return reinterpret_cast<IO
 
 // --- The document.
 
-static void readSystemVersion(OSVERSIONINFOA* info) {
-  memFill(info, 0, sizeof(*info));
-  info->dwOSVersionInfoSize = sizeof(*info);
-  GetVersionExA(info);
-}
-
-// The document in UTF-8 after its byte order mark, from ANSI through UTF-16; false when
-// the system cannot convert it.
-static bool writeUtf8(const char* ansi, char* out, int capacity) {
+// Composes the document for text into out (capacity bytes). With useUtf8 its ANSI
+// text goes through UTF-16 into UTF-8 after a byte order mark, which always fits: a byte of
+// text becomes at most three bytes of UTF-8, where the document's growth allows six. Where
+// the system cannot convert, the document stays ANSI and its head names no known character
+// set instead.
+static void composeDocument(const char* text, bool useUtf8, char* out, int capacity) {
+  composeHtmlDocument(text, useUtf8, out, capacity);
+  if (!useUtf8) return;
   WCHAR* const wide = static_cast<WCHAR*>(memAlloc(size_t(capacity) * sizeof(WCHAR)));
-  if (wide == nullptr) return false;
-  const int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, capacity);
-  const int bytes = units > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, units, out + sizeof(UTF8_ORDER_MARK),
-                                                    capacity - int(sizeof(UTF8_ORDER_MARK)), nullptr, nullptr)
-                              : 0;
-  memFree(wide);
-  if (bytes == 0) return false;
-  memCopy(out, UTF8_ORDER_MARK, sizeof(UTF8_ORDER_MARK));
-  return true;
-}
-
-// Composes the document for text into out (capacity bytes, zeroed): UTF-8 where the system
-// reads it, else ANSI, whose head then names no known character set.
-static bool composeDocument(const char* text, char* out, int capacity) {
-  OSVERSIONINFOA version;
-  readSystemVersion(&version);
-  const bool useUtf8 = version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS ||
-                       LOWORD(version.dwBuildNumber) >= FIRST_UTF8_BUILD_95_FAMILY;
-  char* const ansi = static_cast<char*>(memAlloc(capacity));
-  if (ansi == nullptr) return false;
-  composeHtmlDocument(text, useUtf8, ansi, capacity);
-  if (!useUtf8 || !writeUtf8(ansi, out, capacity)) {
-    for (char* p = ansi; *p != 0; ++p) {
-      if (useUtf8 && startsWithTag(p, "utf-8")) {
-        *p = '_';
-        break;
-      }
-    }
-    // A failed conversion may have left part of its bytes behind.
-    memFill(out, 0, capacity);
-    memCopy(out, ansi, strLength(ansi));
+  const int units = wide != nullptr ? MultiByteToWideChar(CP_ACP, 0, out, -1, wide, capacity) : 0;
+  if (units > 0 && WideCharToMultiByte(CP_UTF8, 0, wide, units, out + sizeof(UTF8_ORDER_MARK),
+                                       capacity - int(sizeof(UTF8_ORDER_MARK)), nullptr, nullptr) > 0) {
+    memCopy(out, UTF8_ORDER_MARK, sizeof(UTF8_ORDER_MARK));
+  } else {
+    // Composed again: a conversion that failed half-way leaves no trace.
+    composeHtmlDocument(text, useUtf8, out, capacity);
+    char* p = out;
+    while (*p != 0 && !startsWithTag(p, "utf-8")) ++p;
+    if (*p != 0) *p = '_';
   }
-  memFree(ansi);
-  return true;
+  memFree(wide);
 }
 
 // The control's document once it has one, dispatching one window message per look; null
@@ -272,22 +251,24 @@ static IDispatch* waitForDocument(IWebBrowser2* browser) {
 
 // Loads the document of view->text into the browser from a stream on global memory; sets
 // view->loaded when the document took it.
-static void writeDocument(HtmlView* view) {
+static void writeDocument(HtmlView* view, bool useUtf8) {
   IWebBrowser2* const browser = view->browser;
   browser->Navigate(const_cast<BSTR>(ABOUT_BLANK.text), nullptr, nullptr, nullptr, nullptr);
   const int capacity = int(DOCUMENT_GROWTH * DWORD(strLength(view->text)) + DOCUMENT_HEAD_ROOM);
-  const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, capacity);
-  if (block == nullptr) return;
-  char* const document = static_cast<char*>(GlobalLock(block));
-  const bool composed = document != nullptr && composeDocument(view->text, document, capacity);
-  GlobalUnlock(block);
+  char* const document = static_cast<char*>(memAlloc(capacity));
+  // The stream owns a global memory block that grows as the document is written into it.
   IStream* stream = nullptr;
-  if (!composed || FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) {
-    GlobalFree(block);
+  if (document == nullptr || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
+    memFree(document);
     return;
   }
-  IDispatch* const page = waitForDocument(browser);
-  IPersistStreamInit* const persist = queryControl<IPersistStreamInit>(page, PERSIST_STREAM_INIT_ID);
+  composeDocument(view->text, useUtf8, document, capacity);
+  const LARGE_INTEGER start = {};
+  const bool written = SUCCEEDED(stream->Write(document, strLength(document), nullptr)) &&
+                       SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr));
+  memFree(document);
+  IDispatch* const page = written ? waitForDocument(browser) : nullptr;
+  IPersistStreamInit* const persist = static_cast<IPersistStreamInit*>(queryObject(page, PERSIST_STREAM_INIT_ID));
   if (persist != nullptr) {
     persist->InitNew();
     view->loaded = SUCCEEDED(persist->Load(stream));
@@ -300,10 +281,13 @@ static void writeDocument(HtmlView* view) {
 // --- The view's window.
 
 // Creates the browser control in the view's window, activates it in place and loads the
-// document. Systems of the NT family before version 5 get no control.
+// document. Systems of the NT family before version 5 get no control; the 95 family's
+// members before Windows 98 read no UTF-8.
 static void embedBrowser(HtmlView* view, HWND window) {
   OSVERSIONINFOA version;
-  readSystemVersion(&version);
+  memFill(&version, 0, sizeof(version));
+  version.dwOSVersionInfoSize = sizeof(version);
+  GetVersionExA(&version);
   if (version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion < 5) return;
   view->window = window;
   HtmlSite* const site = createSite(window);
@@ -317,27 +301,28 @@ static void embedBrowser(HtmlView* view, HWND window) {
     return;
   }
   site->control = static_cast<IUnknown*>(control);
-  IOleObject* const object = queryControl<IOleObject>(site->control, oleInterface(OLE_OBJECT_FIRST));
+  IOleObject* const object = static_cast<IOleObject*>(queryObject(site->control, oleInterface(OLE_OBJECT_FIRST)));
   if (object == nullptr) return;
   object->SetClientSite(clientSiteOf(site));
-  IPersistStreamInit* const persist = queryControl<IPersistStreamInit>(site->control, PERSIST_STREAM_INIT_ID);
+  IPersistStreamInit* const persist = static_cast<IPersistStreamInit*>(queryObject(site->control, PERSIST_STREAM_INIT_ID));
   if (persist != nullptr) {
     persist->InitNew();
     persist->Release();
   }
   for (const LONG verb : ACTIVATION_VERBS) object->DoVerb(verb, nullptr, clientSiteOf(site), 0, window, &site->placement);
   object->Release();
-  view->browser = queryControl<IWebBrowser2>(site->control, WEB_BROWSER_ID);
+  view->browser = static_cast<IWebBrowser2*>(queryObject(site->control, WEB_BROWSER_ID));
   if (view->browser == nullptr) return;
   view->browser->put_Offline(VARIANT_TRUE);
-  writeDocument(view);
+  writeDocument(view, version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS ||
+                         LOWORD(version.dwBuildNumber) >= FIRST_UTF8_BUILD_95_FAMILY);
 }
 
 static void resizeControl(HtmlView* view, int width, int height) {
   HtmlSite* const site = view->site;
   if (site == nullptr) return;
-  SetRect(&site->placement, 0, 0, width, height);
-  IOleInPlaceObject* const inPlace = queryControl<IOleInPlaceObject>(site->control, oleInterface(IN_PLACE_OBJECT_FIRST));
+  site->placement = {0, 0, width, height};
+  IOleInPlaceObject* const inPlace = static_cast<IOleInPlaceObject*>(queryObject(site->control, oleInterface(IN_PLACE_OBJECT_FIRST)));
   if (inPlace == nullptr) return;
   inPlace->SetObjectRects(&site->placement, &site->placement);
   inPlace->Release();
@@ -351,13 +336,13 @@ static void releaseBrowser(HtmlView* view) {
   HtmlSite* const site = view->site;
   if (site == nullptr) return;
   view->site = nullptr;
-  IOleObject* const object = queryControl<IOleObject>(site->control, oleInterface(OLE_OBJECT_FIRST));
+  IOleObject* const object = static_cast<IOleObject*>(queryObject(site->control, oleInterface(OLE_OBJECT_FIRST)));
   if (object != nullptr) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
     object->Release();
   }
-  IOleInPlaceObject* const inPlace = queryControl<IOleInPlaceObject>(site->control, oleInterface(IN_PLACE_OBJECT_FIRST));
+  IOleInPlaceObject* const inPlace = static_cast<IOleInPlaceObject*>(queryObject(site->control, oleInterface(IN_PLACE_OBJECT_FIRST)));
   if (inPlace != nullptr) {
     inPlace->UIDeactivate();
     inPlace->InPlaceDeactivate();
@@ -391,7 +376,6 @@ static void registerViewClass(HINSTANCE instance) {
   viewClass.style = VIEW_CLASS_STYLE;
   viewClass.lpfnWndProc = viewWindowProc;
   viewClass.hInstance = instance;
-  viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   viewClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   viewClass.lpszClassName = VIEW_CLASS;
   // Registered by the first view; a repeated registration fails harmlessly.
@@ -415,7 +399,7 @@ void showHtml(HtmlView* view, HINSTANCE instance, HWND placeholder, const char* 
   view->text = text;
   RECT area;
   GetWindowRect(placeholder, &area);
-  const HWND parent = GetParent(placeholder);
+  const HWND parent = reinterpret_cast<HWND>(GetWindowLongPtrA(placeholder, GWLP_HWNDPARENT));
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
   hideHtml(view);
   // One pixel in from each side, so the placeholder's border frames the view.
@@ -425,7 +409,6 @@ void showHtml(HtmlView* view, HINSTANCE instance, HWND placeholder, const char* 
   if (window != nullptr) {
     view->window = window;
     ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
   }
   view->text = nullptr;
   if (view->loaded) return;
