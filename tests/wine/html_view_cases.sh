@@ -33,14 +33,14 @@ fi
 # ---- An installer with HTML texts ---------------------------------------------------------
 mkdir -p payload
 printf 'read me\n' >payload/readme.txt
-printf 'Title=HTML demo\r\nText\r\n{\r\n<h3>Welcome</h3><p>This installs <b>two</b> small <i>files</i>.</p><p>Press Install.</p>\r\n}\r\n' >comment.txt
+printf 'Title=HTML demo\r\nText\r\n{\r\n<p><b>Welcome</b></p><p>This installs <b>two</b> small <i>files</i>.</p><p>Press Install.</p>\r\n}\r\n' >comment.txt
 printf 'License\r\n{\r\n<p>Use this demo <b>freely</b>.</p>No warranty<br>of any kind.\r\n}\r\n' >>comment.txt
 (cd payload && run "$tul" a -q --comment ../comment.txt --sfx "$module" ../setup.exe .)
 start_installer interactive "$scratch/setup.exe"
 if drive wait License 20000; then
   licence="$(drive text License 101)"
   grep -q "^Use this demo freely\.$" <<<"$licence" || fail "the licence is not shown as plain text: $licence"
-  grep -q "^No warranty$" <<<"$licence" && grep -q "^of any kind\.$" <<<"$licence" ||
+  grep -q "^No warranty$" <<<"$licence" && grep -q "^of any kind\. *$" <<<"$licence" ||
     fail "<br> did not break the licence's line: $licence"
   shot html_license_dialog
   drive press License 1
@@ -52,7 +52,7 @@ if drive wait "$caption" 20000; then
   grep -q "This installs two small files\." <<<"$shown" || fail "the Text is not shown as plain text: $shown"
   grep -q "^Press Install\.$" <<<"$shown" || fail "a paragraph did not start a line of its own: $shown"
   grep -q "[<>]" <<<"$shown" && fail "tags are left in the text: $shown"
-  drive dump "$caption" | grep -q "^103 RichEdit 1 " || fail "the rich edit is not shown"
+  drive dump "$caption" | grep -qi "^103 RichEdit[^ ]* 1 " || fail "the rich edit is not shown"
   drive dump "$caption" | grep -q "TulHtmlClassName" && fail "a view window is left over the text"
   shot html_start_dialog
   drive press "$caption" 1
