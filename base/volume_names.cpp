@@ -1,6 +1,7 @@
-// Deriving the next volume's name. One template serves narrow and wide names: only the
-// name part is looked at, and there digits and dots are single units in every code page
-// (trail bytes of double-byte code pages lie above '9'), so walking it unit by unit is safe.
+// Deriving the next volume's name. One routine over wide units serves narrow and wide names:
+// only the name part is looked at, and there digits and dots are single units in every code
+// page (trail bytes of double-byte code pages lie above '9'), so walking it unit by unit is
+// safe, and a narrow name's bytes pass through the wide copy unchanged.
 #include "base/volume_names.h"
 
 #include "base/path_names.h"
@@ -11,7 +12,7 @@ namespace {
 // What a name without an extension, or with an empty or a module's one, continues with.
 const char ARCHIVE_EXTENSION[] = "tul";
 // Extensions of a self-extracting first volume; its followers use ARCHIVE_EXTENSION.
-const char* const MODULE_EXTENSIONS[] = {"exe", "sfx"};
+const char MODULE_EXTENSIONS[][sizeof "exe"] = {"exe", "sfx"};
 // Where the extension scheme starts counting: arc.tul is followed by arc.t00.
 const char FIRST_COUNT[] = "00";
 // A numbered-scheme name without any number counts as part 1; its follower gets this
@@ -25,8 +26,7 @@ int lengthOf(const C* text) {
   return length;
 }
 
-template <typename C>
-bool equalsAsciiNoCase(const C* text, const char* ascii) {
+bool equalsAsciiNoCase(const WideChar* text, const char* ascii) {
   for (; *ascii != 0; ++text, ++ascii) {
     uint32_t c = uint32_t(*text);
     if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
@@ -36,9 +36,8 @@ bool equalsAsciiNoCase(const C* text, const char* ascii) {
 }
 
 // The name being derived, with its length and the start of its name part.
-template <typename C>
 struct VolumeName {
-  C* text;
+  WideChar* text;
   int capacity;
   int length;
   int nameStart;
@@ -48,7 +47,7 @@ struct VolumeName {
     const int count = int(strLength(ascii));
     if (length + count >= capacity) return false;
     for (int i = length; i >= at; --i) text[i + count] = text[i];
-    for (int i = 0; i < count; ++i) text[at + i] = C(uint8_t(ascii[i]));
+    for (int i = 0; i < count; ++i) text[at + i] = WideChar(uint8_t(ascii[i]));
     length += count;
     return true;
   }
@@ -56,7 +55,7 @@ struct VolumeName {
   bool replaceTail(int from, const char* ascii) {
     const int count = int(strLength(ascii));
     if (from + count >= capacity) return false;
-    for (int i = 0; i < count; ++i) text[from + i] = C(uint8_t(ascii[i]));
+    for (int i = 0; i < count; ++i) text[from + i] = WideChar(uint8_t(ascii[i]));
     text[from + count] = 0;
     length = from + count;
     return true;
@@ -78,8 +77,7 @@ struct VolumeName {
 
 // The extension every scheme counts from: added when missing, "tul" instead of an empty
 // one or a module's. The position of its dot, or -1 when the name does not fit.
-template <typename C>
-int prepareExtension(VolumeName<C>* name) {
+int prepareExtension(VolumeName* name) {
   int dot = name->lastDot();
   if (dot < 0) {
     dot = name->length;
@@ -95,20 +93,19 @@ int prepareExtension(VolumeName<C>* name) {
 }
 
 // arc.tul -> arc.t00; arc.t09 -> arc.t10; arc.t99 -> arc.u00; arc.999 -> arc.A00.
-template <typename C>
-bool countExtension(VolumeName<C>* name, int dot) {
-  C* const extension = name->text + dot + 1;
+bool countExtension(VolumeName* name, int dot) {
+  WideChar* const extension = name->text + dot + 1;
   const int extensionLength = name->length - dot - 1;
   if (extensionLength < 3 || !isDigit(uint32_t(extension[1])) || !isDigit(uint32_t(extension[2]))) {
     return name->replaceTail(dot + 2, FIRST_COUNT);
   }
   for (int i = 2;; --i) {
     if (i == 0) {
-      extension[0] = extension[0] == '9' ? C('A') : C(extension[0] + 1);
+      extension[0] = extension[0] == '9' ? WideChar('A') : WideChar(extension[0] + 1);
       return true;
     }
     if (extension[i] != '9') {
-      extension[i] = C(extension[i] + 1);
+      extension[i] = WideChar(extension[i] + 1);
       return true;
     }
     extension[i] = '0';
@@ -119,8 +116,7 @@ bool countExtension(VolumeName<C>* name, int dot) {
 // digit. The number is the digit run that ends at the name part's last digit, unless a
 // digit stands nearer to its left before any '.' and after the name part's first '.'
 // (x.p1a2.tul counts the 1).
-template <typename C>
-int volumeNumberEnd(const VolumeName<C>& name) {
+int volumeNumberEnd(const VolumeName& name) {
   int last = -1;
   for (int i = name.length - 1; i >= name.nameStart && last < 0; --i) {
     if (isDigit(uint32_t(name.text[i]))) last = i;
@@ -136,32 +132,43 @@ int volumeNumberEnd(const VolumeName<C>& name) {
 }
 
 // arc.part1.tul -> arc.part2.tul; arc.part9.tul -> arc.part10.tul.
-template <typename C>
-bool countNumber(VolumeName<C>* name, int dot) {
+bool countNumber(VolumeName* name, int dot) {
   const int end = volumeNumberEnd(*name);
   if (end < 0) return name->insert(dot, FIRST_NUMBERED_FOLLOWER);
   for (int i = end;; --i) {
     if (i < name->nameStart || !isDigit(uint32_t(name->text[i]))) return name->insert(i + 1, "1");
     if (name->text[i] != '9') {
-      name->text[i] = C(name->text[i] + 1);
+      name->text[i] = WideChar(name->text[i] + 1);
       return true;
     }
     name->text[i] = '0';
   }
 }
 
+// Turns the name in work (length units of capacity) into its follower in place; the new
+// length, or -1 when the follower does not fit.
+int deriveInWork(WideChar* work, int capacity, int length, int nameStart, bool extensionScheme) {
+  VolumeName name = {work, capacity, length, nameStart};
+  const int dot = prepareExtension(&name);
+  if (dot < 0) return -1;
+  if (!(extensionScheme ? countExtension(&name, dot) : countNumber(&name, dot))) return -1;
+  return name.length;
+}
+
+// A byte passes through the wide copy as its value, so narrow names come back unchanged.
+WideChar wideUnitOf(char c) { return WideChar(uint8_t(c)); }
+WideChar wideUnitOf(WideChar c) { return c; }
+
 template <typename C>
 bool deriveName(C* text, int capacity, int nameStart, bool extensionScheme) {
   // Worked on a copy, so a name that does not fit stays as it was.
-  C work[NAME_CAPACITY];
-  const int length = lengthOf(text);
+  WideChar work[NAME_CAPACITY];
+  int length = lengthOf(text);
   if (capacity > NAME_CAPACITY || length >= capacity) return false;
-  for (int i = 0; i <= length; ++i) work[i] = text[i];
-  VolumeName<C> name = {work, capacity, length, nameStart};
-  const int dot = prepareExtension(&name);
-  if (dot < 0) return false;
-  if (!(extensionScheme ? countExtension(&name, dot) : countNumber(&name, dot))) return false;
-  for (int i = 0; i <= name.length; ++i) text[i] = work[i];
+  for (int i = 0; i <= length; ++i) work[i] = wideUnitOf(text[i]);
+  length = deriveInWork(work, capacity, length, nameStart, extensionScheme);
+  if (length < 0) return false;
+  for (int i = 0; i <= length; ++i) text[i] = C(work[i]);
   return true;
 }
 

@@ -8,8 +8,8 @@ static const int LONGEST_CLOSING_TAG = 19;
 // An entity is looked for up to this many characters after its "&".
 static const int LONGEST_ENTITY = 19;
 // The entities the escaping of plain text writes, read back into their characters: each is
-// its name, ';' and the character.
-static const char* const KNOWN_ENTITIES[] = {"amp;&", "lt;<", "gt;>", "quot;\"", "nbsp; "};
+// its name, ';' and the character (rows rather than pointers, which the module would relocate).
+static const char KNOWN_ENTITIES[][sizeof "quot;\""] = {"amp;&", "lt;<", "gt;>", "quot;\"", "nbsp; "};
 
 void putBounded(const char* text, char* out, int* used, int capacity) {
   for (; *text != 0 && *used < capacity - 1; ++text) out[(*used)++] = *text;

@@ -3,8 +3,9 @@
 
 #include "base/char_sets.h"
 
-// In ScriptCommand's order.
-static const char* const COMMAND_NAMES[COMMAND_NONE] = {
+// In ScriptCommand's order; rows of characters rather than pointers, which the module would
+// have to relocate.
+static const char COMMAND_NAMES[COMMAND_NONE][sizeof "Overwrite"] = {
     "Delete", "Text",     "Title",    "Path",     "Silent",   "Overwrite",
     "Setup",  "TempMode", "License",  "Presetup", "Shortcut", "SavePath",
 };

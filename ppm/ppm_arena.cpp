@@ -13,7 +13,6 @@ namespace {
 // Units per size class: 1-4 one by one, then in steps of 2, 3 and finally 4.
 struct SizeClasses {
   uint8_t units[PPM_SIZE_CLASSES];
-  uint8_t classOf[PPM_MAX_CLASS_UNITS];  // by units - 1: the smallest class that holds them
 };
 
 constexpr SizeClasses makeSizeClasses() {
@@ -23,19 +22,28 @@ constexpr SizeClasses makeSizeClasses() {
     units += i < 4 ? 1 : i < 8 ? 2 : i < 12 ? 3 : 4;
     t.units[i] = uint8_t(units);
   }
-  uint32_t k = 0;
-  for (uint32_t n = 1; n <= PPM_MAX_CLASS_UNITS; ++n) {
-    if (t.units[k] < n) ++k;
-    t.classOf[n - 1] = uint8_t(k);
-  }
   return t;
 }
 
 constexpr SizeClasses SIZE_CLASSES = makeSizeClasses();
 static_assert(SIZE_CLASSES.units[PPM_SIZE_CLASSES - 1] == PPM_MAX_CLASS_UNITS, "the classes reach 128 units");
 
-uint32_t unitsOf(uint32_t sizeClass) { return SIZE_CLASSES.units[sizeClass]; }
-uint32_t classOf(uint32_t units) { return SIZE_CLASSES.classOf[units - 1]; }
+constexpr uint32_t unitsOf(uint32_t sizeClass) { return SIZE_CLASSES.units[sizeClass]; }
+// The smallest class that holds `units` (1 to 128), from the steps above: computed rather
+// than looked up, since a table by units would cost the module 128 bytes.
+constexpr uint32_t classOf(uint32_t units) {
+  return units <= 4 ? units - 1 : units <= 12 ? 4 + (units - 5) / 2 : units <= 24 ? 8 + (units - 13) / 3 : 12 + (units - 25) / 4;
+}
+
+constexpr bool classOfFitsEverySize() {
+  for (uint32_t n = 1; n <= PPM_MAX_CLASS_UNITS; ++n) {
+    const uint32_t k = classOf(n);
+    if (unitsOf(k) < n || (k > 0 && unitsOf(k - 1) >= n)) return false;
+  }
+  return true;
+}
+static_assert(classOfFitsEverySize(), "classOf gives the smallest class that holds each size");
+
 uint32_t bytesOf(uint32_t units) { return units * PPM_UNIT_SIZE; }
 
 // The units area is seven eighths of the arena, in whole units; the text area is the rest.
