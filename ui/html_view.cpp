@@ -12,16 +12,17 @@
 #include "install/html_document.h"
 #include "install/plain_text.h"
 
-// Interface identifiers as the system registers them; OLE's own share all but the first field.
-// The fields after the first of OLE's own interface identifiers.
+// Interface identifiers as the system registers them. OLE's own share all fields but the
+// first: the site tells the ones it answers by that field once the others match.
 static const unsigned char OLE_INTERFACE_TAIL[sizeof(GUID) - sizeof(DWORD)] = {0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
 const DWORD UNKNOWN_FIRST = 0x00000000;
-const DWORD OLE_OBJECT_FIRST = 0x00000112;
-const DWORD IN_PLACE_OBJECT_FIRST = 0x00000113;
 const DWORD IN_PLACE_FRAME_FIRST = 0x00000116;
 const DWORD CLIENT_SITE_FIRST = 0x00000118;
 const DWORD IN_PLACE_SITE_FIRST = 0x00000119;
 const DWORD DISPATCH_FIRST = 0x00020400;
+static const IID UNKNOWN_ID = {UNKNOWN_FIRST, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID OLE_OBJECT_ID = {0x00000112, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+static const IID IN_PLACE_OBJECT_ID = {0x00000113, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 static const IID PERSIST_STREAM_INIT_ID = {0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
 static const IID WEB_BROWSER_ID = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
 
@@ -73,12 +74,6 @@ static const DWORD FACE_INTERFACE_FIRSTS[FACE_INTERFACES] = {UNKNOWN_FIRST, CLIE
                                                              IN_PLACE_FRAME_FIRST, DISPATCH_FIRST};
 static const unsigned char FACE_OF_INTERFACE[FACE_INTERFACES] = {0, 0, 1, 2, 3};
 
-static GUID oleInterface(DWORD first) {
-  GUID id;
-  id.Data1 = first;
-  memCopy(&id.Data2, OLE_INTERFACE_TAIL, sizeof(OLE_INTERFACE_TAIL));
-  return id;
-}
 
 // The interface id of object, or null.
 static void* queryObject(IUnknown* object, REFIID id) {
@@ -169,26 +164,28 @@ static HRESULT STDMETHODCALLTYPE invokeNothing(void*, void*, void*, void*, void*
 #define SLOT(function) reinterpret_cast<const void*>(&function)
 #define UNKNOWN_SLOTS SLOT(querySite), SLOT(addSiteRef), SLOT(releaseSite)
 
+// The interface tables, one after the other: the compiler would otherwise place each on a
+// boundary of its own for faster copying, which nothing here does.
 // IOleClientSite: SaveObject, GetMoniker, GetContainer, ShowObject, OnShowWindow,
 // RequestNewObjectLayout.
-static const void* const CLIENT_SITE_SLOTS[] = {UNKNOWN_SLOTS,    SLOT(decline1), SLOT(decline4), SLOT(giveNoContainer),
+alignas(void*) static const void* const CLIENT_SITE_SLOTS[] = {UNKNOWN_SLOTS,    SLOT(decline1), SLOT(decline4), SLOT(giveNoContainer),
                                                SLOT(succeed1), SLOT(succeed2), SLOT(decline1)};
 // IOleInPlaceSite: GetWindow, ContextSensitiveHelp, CanInPlaceActivate, OnInPlaceActivate,
 // OnUIActivate, GetWindowContext, Scroll, OnUIDeactivate, OnInPlaceDeactivate,
 // DiscardUndoState, DeactivateAndUndo, OnPosRectChange.
-static const void* const IN_PLACE_SITE_SLOTS[] = {
+alignas(void*) static const void* const IN_PLACE_SITE_SLOTS[] = {
     UNKNOWN_SLOTS,  SLOT(giveHostWindow), SLOT(decline2), SLOT(succeed1), SLOT(succeed1), SLOT(succeed1),
     SLOT(giveWindowContext), SLOT(decline3), SLOT(decline2), SLOT(succeed1), SLOT(decline1), SLOT(decline1),
     SLOT(succeed2)};
 // IOleInPlaceFrame: GetWindow, ContextSensitiveHelp, GetBorder, RequestBorderSpace,
 // SetBorderSpace, SetActiveObject, InsertMenus, SetMenu, RemoveMenus, SetStatusText,
 // EnableModeless, TranslateAccelerator.
-static const void* const IN_PLACE_FRAME_SLOTS[] = {
+alignas(void*) static const void* const IN_PLACE_FRAME_SLOTS[] = {
     UNKNOWN_SLOTS,  SLOT(giveHostWindow), SLOT(decline2), SLOT(decline2), SLOT(decline2), SLOT(decline2),
     SLOT(decline3), SLOT(decline3),       SLOT(decline4), SLOT(decline2), SLOT(succeed2), SLOT(decline2),
     SLOT(succeed3)};
 // IDispatch: GetTypeInfoCount, GetTypeInfo, GetIDsOfNames, Invoke.
-static const void* const DISPATCH_SLOTS[] = {UNKNOWN_SLOTS, SLOT(decline2), SLOT(decline4), SLOT(findNoNames),
+alignas(void*) static const void* const DISPATCH_SLOTS[] = {UNKNOWN_SLOTS, SLOT(decline2), SLOT(decline4), SLOT(findNoNames),
                                             SLOT(invokeNothing)};
 
 static HtmlSite* createSite(HWND hostWindow) {
@@ -222,8 +219,7 @@ static void composeDocument(const char* text, bool useUtf8, char* out, int capac
                                        capacity - int(sizeof(UTF8_ORDER_MARK)), nullptr, nullptr) > 0) {
     memCopy(out, UTF8_ORDER_MARK, sizeof(UTF8_ORDER_MARK));
   } else {
-    // Composed again: a conversion that failed half-way leaves no trace.
-    composeHtmlDocument(text, useUtf8, out, capacity);
+    // A conversion that fails has written nothing, as the UTF-8 form always fits.
     char* p = out;
     while (*p != 0 && !startsWithTag(p, "utf-8")) ++p;
     if (*p != 0) *p = '_';
@@ -297,11 +293,11 @@ static void embedBrowser(HtmlView* view, HWND window) {
   void* control = nullptr;
   if (FAILED(CLSIDFromString(const_cast<LPOLESTR>(L"Shell.Explorer"), &browserClass)) ||
       FAILED(CoCreateInstance(browserClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                              oleInterface(UNKNOWN_FIRST), &control))) {
+                              UNKNOWN_ID, &control))) {
     return;
   }
   site->control = static_cast<IUnknown*>(control);
-  IOleObject* const object = static_cast<IOleObject*>(queryObject(site->control, oleInterface(OLE_OBJECT_FIRST)));
+  IOleObject* const object = static_cast<IOleObject*>(queryObject(site->control, OLE_OBJECT_ID));
   if (object == nullptr) return;
   object->SetClientSite(clientSiteOf(site));
   IPersistStreamInit* const persist = static_cast<IPersistStreamInit*>(queryObject(site->control, PERSIST_STREAM_INIT_ID));
@@ -322,7 +318,7 @@ static void resizeControl(HtmlView* view, int width, int height) {
   HtmlSite* const site = view->site;
   if (site == nullptr) return;
   site->placement = {0, 0, width, height};
-  IOleInPlaceObject* const inPlace = static_cast<IOleInPlaceObject*>(queryObject(site->control, oleInterface(IN_PLACE_OBJECT_FIRST)));
+  IOleInPlaceObject* const inPlace = static_cast<IOleInPlaceObject*>(queryObject(site->control, IN_PLACE_OBJECT_ID));
   if (inPlace == nullptr) return;
   inPlace->SetObjectRects(&site->placement, &site->placement);
   inPlace->Release();
@@ -336,13 +332,13 @@ static void releaseBrowser(HtmlView* view) {
   HtmlSite* const site = view->site;
   if (site == nullptr) return;
   view->site = nullptr;
-  IOleObject* const object = static_cast<IOleObject*>(queryObject(site->control, oleInterface(OLE_OBJECT_FIRST)));
+  IOleObject* const object = static_cast<IOleObject*>(queryObject(site->control, OLE_OBJECT_ID));
   if (object != nullptr) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
     object->Release();
   }
-  IOleInPlaceObject* const inPlace = static_cast<IOleInPlaceObject*>(queryObject(site->control, oleInterface(IN_PLACE_OBJECT_FIRST)));
+  IOleInPlaceObject* const inPlace = static_cast<IOleInPlaceObject*>(queryObject(site->control, IN_PLACE_OBJECT_ID));
   if (inPlace != nullptr) {
     inPlace->UIDeactivate();
     inPlace->InPlaceDeactivate();
