@@ -47,7 +47,7 @@ static const LONG ACTIVATION_VERBS[] = {OLEIVERB_INPLACEACTIVATE, OLEIVERB_SHOW,
 static const struct {
   DWORD byteLength;
   WCHAR text[12];
-} ABOUT_BLANK = {22, L"about:blank"};
+} ABOUT_BLANK = {sizeof(L"about:blank") - sizeof(WCHAR), L"about:blank"};
 
 struct HtmlSite;
 
@@ -73,7 +73,6 @@ const int FACE_INTERFACES = 5;
 static const DWORD FACE_INTERFACE_FIRSTS[FACE_INTERFACES] = {UNKNOWN_FIRST, CLIENT_SITE_FIRST, IN_PLACE_SITE_FIRST,
                                                              IN_PLACE_FRAME_FIRST, DISPATCH_FIRST};
 static const unsigned char FACE_OF_INTERFACE[FACE_INTERFACES] = {0, 0, 1, 2, 3};
-
 
 // The interface id of object, or null.
 static void* queryObject(IUnknown* object, REFIID id) {
