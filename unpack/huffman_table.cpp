@@ -1,6 +1,32 @@
 // Canonical Huffman tables: construction from code lengths and decoding by comparing the
-// look-ahead with the left-aligned upper bound of each code length.
+// look-ahead with the left-aligned upper bound of each code length, short codes through a
+// lookup of the look-ahead's top bits.
 #include "unpack/huffman_table.h"
+
+static_assert((HUFF_MAX_SYMBOLS - 1) << HUFF_QUICK_SYMBOL_SHIFT <= 0xFFFF &&
+                  HUFF_QUICK_BITS <= HUFF_QUICK_LENGTH_MASK,
+              "a quick entry holds any symbol and any quick length");
+
+// Bits of the look-ahead below the quick lookup's.
+const uint32_t QUICK_SHIFT = 16 - HUFF_QUICK_BITS;
+
+// The search gives length L to the values from limit[L-1] up to limit[L]. Each bound of a
+// length up to HUFF_QUICK_BITS is a multiple of 2^QUICK_SHIFT (or the cap 0xFFFF, above
+// every value the search sees), so the top bits alone decide those lengths and their index.
+static void buildQuickTable(HuffTable* table) {
+  uint32_t value = 0;
+  for (uint32_t length = 1; length <= HUFF_QUICK_BITS; ++length) {
+    const uint32_t end = (table->limit[length] + (1u << QUICK_SHIFT) - 1) >> QUICK_SHIFT;
+    const uint32_t start = table->limit[length - 1];
+    for (; value < end; ++value) {
+      const uint32_t index =
+          table->firstIndex[length] + (((value << QUICK_SHIFT) - start) >> (16 - length));
+      const uint32_t symbol = index < table->symbolCount ? table->symbols[index] : 0;
+      table->quick[value] = static_cast<uint16_t>((symbol << HUFF_QUICK_SYMBOL_SHIFT) | length);
+    }
+  }
+  for (; value < (1u << HUFF_QUICK_BITS); ++value) table->quick[value] = 0;
+}
 
 void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
   uint32_t lengthCount[HUFF_MAX_LENGTH + 1] = {};
@@ -30,13 +56,15 @@ void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
     if (length != 0) table->symbols[next[length]++] = static_cast<uint16_t>(symbol);
   }
   table->symbolCount = count;
+  buildQuickTable(table);
 }
 
-uint32_t decodeHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
+uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
   const uint32_t value = bits16 & 0xFFFE;
   // The smallest length 1..14 whose bound lies above the value, else 15; the bounds never
-  // decrease with the length, so a binary search finds it.
-  uint32_t low = 1;
+  // decrease with the length, so a binary search finds it. The quick lookup has ruled out
+  // the lengths it covers.
+  uint32_t low = HUFF_QUICK_BITS + 1;
   uint32_t high = HUFF_MAX_LENGTH;
   while (low < high) {
     const uint32_t middle = (low + high) / 2;
