@@ -10,22 +10,25 @@ static_assert((HUFF_MAX_SYMBOLS - 1) << HUFF_QUICK_SYMBOL_SHIFT <= 0xFFFF &&
 // Bits of the look-ahead below the quick lookup's.
 const uint32_t QUICK_SHIFT = 16 - HUFF_QUICK_BITS;
 
+// The symbol of a value (lowest bit clear) whose code the bounds say is length bits long.
+static uint32_t symbolOf(const HuffTable* table, uint32_t value, uint32_t length) {
+  const uint32_t index =
+      table->firstIndex[length] + ((value - table->limit[length - 1]) >> (16 - length));
+  return index < table->symbolCount ? table->symbols[index] : 0;
+}
+
 // The search gives length L to the values from limit[L-1] up to limit[L]. Each bound of a
 // length up to HUFF_QUICK_BITS is a multiple of 2^QUICK_SHIFT (or the cap 0xFFFF, above
 // every value the search sees), so the top bits alone decide those lengths and their index.
 static void buildQuickTable(HuffTable* table) {
-  uint32_t value = 0;
-  for (uint32_t length = 1; length <= HUFF_QUICK_BITS; ++length) {
-    const uint32_t end = (table->limit[length] + (1u << QUICK_SHIFT) - 1) >> QUICK_SHIFT;
-    const uint32_t start = table->limit[length - 1];
-    for (; value < end; ++value) {
-      const uint32_t index =
-          table->firstIndex[length] + (((value << QUICK_SHIFT) - start) >> (16 - length));
-      const uint32_t symbol = index < table->symbolCount ? table->symbols[index] : 0;
-      table->quick[value] = static_cast<uint16_t>((symbol << HUFF_QUICK_SYMBOL_SHIFT) | length);
-    }
+  uint32_t length = 1;
+  for (uint32_t top = 0; top < (1u << HUFF_QUICK_BITS); ++top) {
+    const uint32_t value = top << QUICK_SHIFT;
+    while (length <= HUFF_QUICK_BITS && value >= table->limit[length]) ++length;
+    uint32_t entry = 0;
+    if (length <= HUFF_QUICK_BITS) entry = (symbolOf(table, value, length) << HUFF_QUICK_SYMBOL_SHIFT) | length;
+    table->quick[top] = static_cast<uint16_t>(entry);
   }
-  for (; value < (1u << HUFF_QUICK_BITS); ++value) table->quick[value] = 0;
 }
 
 void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
@@ -75,7 +78,5 @@ uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t*
     }
   }
   *length = low;
-  const uint32_t index =
-      table->firstIndex[low] + ((value - table->limit[low - 1]) >> (16 - low));
-  return index < table->symbolCount ? table->symbols[index] : 0;
+  return symbolOf(table, value, low);
 }

@@ -212,11 +212,12 @@ bool readTables(LzDecoder* d) {
   return true;
 }
 
+// The tables of a set of zero lengths. An all-zero table decodes as one built from them: no
+// quick entry, no bound above any look-ahead, so every code is 15 bits of symbol 0. The
+// pre-table is always read before it is used.
 void clearTables(LzDecoder* d) {
-  uint8_t lengths[LZ_TABLE_SET_SIZE];
-  memFill(lengths, 0, LZ_TABLE_SET_SIZE);
-  buildTables(d, lengths);
-  buildHuffTable(&d->preTable, lengths, LZ_PRE_SYMBOLS);
+  HuffTable* const tables[] = {&d->mainTable, &d->distTable, &d->lowDistTable, &d->repLenTable};
+  for (HuffTable* table : tables) memFill(table, 0, sizeof(HuffTable));
 }
 
 // ---- Window ----------------------------------------------------------------------------
