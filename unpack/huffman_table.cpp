@@ -64,19 +64,11 @@ void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
 
 uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
   const uint32_t value = bits16 & 0xFFFE;
-  // The smallest length 1..14 whose bound lies above the value, else 15; the bounds never
-  // decrease with the length, so a binary search finds it. The quick lookup has ruled out
-  // the lengths it covers.
+  // The smallest length 1..14 whose bound lies above the value, else 15. The quick lookup
+  // has ruled out the lengths it covers, and the few longer codes are rare enough for a
+  // plain walk.
   uint32_t low = HUFF_QUICK_BITS + 1;
-  uint32_t high = HUFF_MAX_LENGTH;
-  while (low < high) {
-    const uint32_t middle = (low + high) / 2;
-    if (value < table->limit[middle]) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
+  while (low < HUFF_MAX_LENGTH && value >= table->limit[low]) ++low;
   *length = low;
   return symbolOf(table, value, low);
 }

@@ -295,8 +295,9 @@ bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
       source = destination - wide;
       gap = wide;
     }
-    // Eight or more bytes between source and destination, either way round.
-    const bool apart = gap >= 8 && 0u - gap >= 8;
+    // Eight or more bytes between source and destination, either way round: gap is 8 or
+    // more, and so is its distance from 2^32.
+    const bool apart = gap - 8 <= 0u - 16;
     if (apart && end - destination >= 8) {
       uint8_t* const last = end - 8;
       for (; destination < last; destination += 8, source += 8) copyEight(destination, source);

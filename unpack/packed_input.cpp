@@ -47,8 +47,7 @@ bool inputRefill(PackedInput* input) {
     input->filled = unread;
   }
   int32_t request = (PACKED_INPUT_SIZE - input->filled) & ~(PACKED_READ_UNIT - 1);
-  if (input->ended) request = 0;
-  while (request > 0) {
+  while (request > 0 && !input->ended) {
     const int32_t got = input->io.readPacked(input->io.stream, input->buffer + input->filled, request);
     if (got == PACKED_READ_CANCELLED) return fail(input, INPUT_CANCELLED);
     if (got < 0 || got > request) return fail(input, INPUT_READ_ERROR);
