@@ -40,6 +40,7 @@ void* osHeapAlloc(size_t size) {
 
 void* osHeapAllocZeroed(size_t size) {
   if (!allocationAllowed()) return nullptr;
+  if (guardedSize != 0 && size == guardedSize) return allocateGuarded(size);  // zero-filled too
   return calloc(size == 0 ? 1 : size, 1);
 }
 
