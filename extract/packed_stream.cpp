@@ -70,9 +70,6 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
   int32_t last = 0;
   while (want > 0) {
     const int32_t chunk = packedLeft < want ? int32_t(packedLeft) : want;
-    // The entry's data is used up: no read of nothing from the file (an empty part that
-    // goes on in the next volume still goes through the switch below).
-    if (chunk == 0 && !volumes.continuesInNextVolume) break;
     if (archive == nullptr || !archive->isOpen()) return PACKED_READ_ERROR;
     last = archive->read(cursor, chunk);
     if (last == -1) break;
