@@ -6,6 +6,8 @@
 
 void* memAlloc(size_t size) { return osHeapAlloc(size); }
 
+void* memAllocZeroed(size_t size) { return osHeapAllocZeroed(size); }
+
 void memFree(void* block) {
   if (block != nullptr) osHeapFree(block);
 }

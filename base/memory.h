@@ -6,6 +6,9 @@
 
 // Uninitialised memory, or null on failure. Reports nothing.
 void* memAlloc(size_t size);
+// Memory that reads as zeros, or null on failure; for large blocks cheaper than clearing
+// them, since the system hands out zeroed pages. Freed with memFree.
+void* memAllocZeroed(size_t size);
 // Frees memory from memAlloc/memRealloc; nothing for null.
 void memFree(void* block);
 // Resizes keeping contents; behaves as memAlloc for null. Null on failure (the old block stays valid).

@@ -21,7 +21,7 @@ endforeach()
 # The compression, context-model and filter benchmarks decode through the extractor's
 # decoder, whose error paths report through the front end: they borrow the tests' recording
 # front end.
-foreach(name compression_bench ppm_bench filter_bench)
+foreach(name compression_bench ppm_bench filter_bench decoder_bench)
   if(TARGET ${name} AND TARGET test_stubs)
     target_link_libraries(${name} PRIVATE test_stubs)
   endif()
@@ -31,4 +31,12 @@ endforeach()
 if(TARGET crc32_bench)
   find_package(ZLIB REQUIRED)
   target_link_libraries(crc32_bench PRIVATE ZLIB::ZLIB)
+endif()
+
+# The decoder benchmark measures libdeflate's library decoder as its peer.
+if(TARGET decoder_bench)
+  find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+  find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)
+  target_include_directories(decoder_bench SYSTEM PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
+  target_link_libraries(decoder_bench PRIVATE ${LIBDEFLATE_LIBRARY})
 endif()

@@ -38,6 +38,9 @@ const uint32_t OS_INVALID_ATTRIBUTES = 0xFFFFFFFF;
 // ---- Process, memory, time ------------------------------------------------------------
 
 void* osHeapAlloc(size_t size);
+// Memory that reads as zeros; large blocks come from the system already zeroed, so their
+// pages are touched only when used.
+void* osHeapAllocZeroed(size_t size);
 void* osHeapRealloc(void* block, size_t size);
 void osHeapFree(void* block);
 

@@ -11,6 +11,7 @@ packages=(
   wine wine64 xvfb xdotool
   osslsigncode openssl  # for tests only: an installer signed with a throw-away certificate
   python3 gzip xz-utils zstd bc
+  libdeflate-dev libdeflate-tools  # for benchmarks only: a peer deflate decoder
   netpbm imagemagick x11-apps
   python3-ppmd  # for tests only: an independent codec of the context model
 )

@@ -1,6 +1,35 @@
 // Canonical Huffman tables: construction from code lengths and decoding by comparing the
-// look-ahead with the left-aligned upper bound of each code length.
+// look-ahead with the left-aligned upper bound of each code length, short codes through a
+// lookup of the look-ahead's top bits.
 #include "unpack/huffman_table.h"
+
+static_assert((HUFF_MAX_SYMBOLS - 1) << HUFF_QUICK_SYMBOL_SHIFT <= 0xFFFF &&
+                  HUFF_QUICK_BITS <= HUFF_QUICK_LENGTH_MASK,
+              "a quick entry holds any symbol and any quick length");
+
+// Bits of the look-ahead below the quick lookup's.
+const uint32_t QUICK_SHIFT = 16 - HUFF_QUICK_BITS;
+
+// The symbol of a value (lowest bit clear) whose code the bounds say is length bits long.
+static uint32_t symbolOf(const HuffTable* table, uint32_t value, uint32_t length) {
+  const uint32_t index =
+      table->firstIndex[length] + ((value - table->limit[length - 1]) >> (16 - length));
+  return index < table->symbolCount ? table->symbols[index] : 0;
+}
+
+// The search gives length L to the values from limit[L-1] up to limit[L]. Each bound of a
+// length up to HUFF_QUICK_BITS is a multiple of 2^QUICK_SHIFT (or the cap 0xFFFF, above
+// every value the search sees), so the top bits alone decide those lengths and their index.
+static void buildQuickTable(HuffTable* table) {
+  uint32_t length = 1;
+  for (uint32_t top = 0; top < (1u << HUFF_QUICK_BITS); ++top) {
+    const uint32_t value = top << QUICK_SHIFT;
+    while (length <= HUFF_QUICK_BITS && value >= table->limit[length]) ++length;
+    uint32_t entry = 0;
+    if (length <= HUFF_QUICK_BITS) entry = (symbolOf(table, value, length) << HUFF_QUICK_SYMBOL_SHIFT) | length;
+    table->quick[top] = static_cast<uint16_t>(entry);
+  }
+}
 
 void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
   uint32_t lengthCount[HUFF_MAX_LENGTH + 1] = {};
@@ -30,24 +59,16 @@ void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
     if (length != 0) table->symbols[next[length]++] = static_cast<uint16_t>(symbol);
   }
   table->symbolCount = count;
+  buildQuickTable(table);
 }
 
-uint32_t decodeHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
+uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
   const uint32_t value = bits16 & 0xFFFE;
-  // The smallest length 1..14 whose bound lies above the value, else 15; the bounds never
-  // decrease with the length, so a binary search finds it.
-  uint32_t low = 1;
-  uint32_t high = HUFF_MAX_LENGTH;
-  while (low < high) {
-    const uint32_t middle = (low + high) / 2;
-    if (value < table->limit[middle]) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
-  }
+  // The smallest length 1..14 whose bound lies above the value, else 15. The quick lookup
+  // has ruled out the lengths it covers, and the few longer codes are rare enough for a
+  // plain walk.
+  uint32_t low = HUFF_QUICK_BITS + 1;
+  while (low < HUFF_MAX_LENGTH && value >= table->limit[low]) ++low;
   *length = low;
-  const uint32_t index =
-      table->firstIndex[low] + ((value - table->limit[low - 1]) >> (16 - low));
-  return index < table->symbolCount ? table->symbols[index] : 0;
+  return symbolOf(table, value, low);
 }

@@ -8,6 +8,13 @@
 const uint32_t HUFF_MAX_LENGTH = 15;
 // The largest alphabet (the main code).
 const uint32_t HUFF_MAX_SYMBOLS = 299;
+// Codes up to this long are found by one lookup of the look-ahead's top bits; longer ones are
+// rare in real data and take a search over the remaining lengths.
+const uint32_t HUFF_QUICK_BITS = 10;
+// A quick entry holds the code's length in its low bits (0: longer than HUFF_QUICK_BITS)
+// and the symbol above them.
+const uint32_t HUFF_QUICK_LENGTH_MASK = 15;
+const uint32_t HUFF_QUICK_SYMBOL_SHIFT = 4;
 
 // Codes of one length are consecutive and ordered by symbol number, so a table needs only
 // the upper bound of each length and where that length's symbols start.
@@ -21,6 +28,9 @@ struct HuffTable {
   uint32_t firstIndex[HUFF_MAX_LENGTH + 1];
   // Symbols sorted by code length, then by number; unused entries are 0.
   uint16_t symbols[HUFF_MAX_SYMBOLS];
+  // The decoded symbol and length for each value of the look-ahead's top HUFF_QUICK_BITS
+  // bits, exactly what the search over the limits gives for them.
+  uint16_t quick[1u << HUFF_QUICK_BITS];
 };
 
 // Builds table from count (<= HUFF_MAX_SYMBOLS) code lengths, each 0..HUFF_MAX_LENGTH. Any
@@ -28,6 +38,14 @@ struct HuffTable {
 // of the alphabet, never outside it.
 void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count);
 
+// The search for codes longer than HUFF_QUICK_BITS.
+uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length);
+
 // Decodes the symbol whose code starts at the top of bits16 (the next 16 bits of the
 // stream, first bit in bit 15). *length gets the number of bits the code takes.
-uint32_t decodeHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length);
+inline uint32_t decodeHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
+  const uint32_t entry = table->quick[(bits16 & 0xFFFF) >> (16 - HUFF_QUICK_BITS)];
+  if ((entry & HUFF_QUICK_LENGTH_MASK) == 0) return decodeLongHuffSymbol(table, bits16, length);
+  *length = entry & HUFF_QUICK_LENGTH_MASK;
+  return entry >> HUFF_QUICK_SYMBOL_SHIFT;
+}

@@ -92,9 +92,10 @@ const int32_t RECORD_BYTE_MARGIN = bytesTouched(BYTE_BITS);
 
 static_assert(LONGEST_STEP_BITS >= HUFF_MAX_LENGTH + 16 && LONGEST_STEP_BITS >= HUFF_MAX_LENGTH + 3 * BYTE_BITS,
               "the end-of-block flags and a filter record's head fit the symbol margin");
-static_assert(SYMBOL_MARGIN <= PACKED_INPUT_SLACK && TABLE_MARGIN <= PACKED_INPUT_SLACK &&
-                  LENGTH_LIST_MARGIN <= PACKED_INPUT_SLACK && RECORD_BYTE_MARGIN <= PACKED_INPUT_SLACK,
-              "a step that starts at the end of the data stays within the zeroed slack");
+static_assert(SYMBOL_MARGIN < PACKED_INPUT_SLACK && TABLE_MARGIN < PACKED_INPUT_SLACK &&
+                  LENGTH_LIST_MARGIN < PACKED_INPUT_SLACK && RECORD_BYTE_MARGIN < PACKED_INPUT_SLACK,
+              "a step that starts at the end of the data stays within the zeroed slack, with the "
+              "byte its last peek loads beyond the three it uses");
 
 // Records why the file stops and fails the step that noticed.
 bool rejectData(LzDecoder* d, LzReject reason) {
@@ -123,7 +124,7 @@ bool refill(LzDecoder* d) {
 // Refills when fewer than `bytes` unread bytes are left.
 bool ensure(LzDecoder* d, int32_t bytes) { return d->input.pos <= d->input.filled - bytes || refill(d); }
 
-uint32_t decodeSymbol(LzDecoder* d, const HuffTable* table) {
+inline uint32_t decodeSymbol(LzDecoder* d, const HuffTable* table) {
   uint32_t length;
   const uint32_t symbol = decodeHuffSymbol(table, inputPeek16(&d->input), &length);
   inputSkipBits(&d->input, length);
@@ -211,11 +212,12 @@ bool readTables(LzDecoder* d) {
   return true;
 }
 
+// The tables of a set of zero lengths. An all-zero table decodes as one built from them: no
+// quick entry, no bound above any look-ahead, so every code is 15 bits of symbol 0. The
+// pre-table is always read before it is used.
 void clearTables(LzDecoder* d) {
-  uint8_t lengths[LZ_TABLE_SET_SIZE];
-  memFill(lengths, 0, LZ_TABLE_SET_SIZE);
-  buildTables(d, lengths);
-  buildHuffTable(&d->preTable, lengths, LZ_PRE_SYMBOLS);
+  HuffTable* const tables[] = {&d->mainTable, &d->distTable, &d->lowDistTable, &d->repLenTable};
+  for (HuffTable* table : tables) memFill(table, 0, sizeof(HuffTable));
 }
 
 // ---- Window ----------------------------------------------------------------------------
@@ -259,21 +261,69 @@ void putByte(LzDecoder* d, uint32_t byte) {
   d->window.pos = (d->window.pos + 1) & LZ_WINDOW_MASK;
 }
 
-// Byte by byte and front to back, so a distance shorter than the length repeats the bytes
-// between; ranges that do not cross the window's end skip the masking.
+// Moves eight bytes through a register: the compiler makes it one or two plain loads and
+// stores, also where unaligned accesses need care.
+inline void copyEight(uint8_t* to, const uint8_t* from) {
+  uint8_t bytes[8];
+  __builtin_memcpy(bytes, from, 8);
+  __builtin_memcpy(to, bytes, 8);
+}
+
+// The result is that of a copy byte by byte and front to back, so a distance shorter than
+// the length repeats the bytes between. Ranges that do not cross the window's end skip the
+// masking, and move eight bytes at a time where no piece reads what the same piece writes:
+// the source lies at least eight bytes back (short distances are widened to a multiple),
+// or ahead of the destination (a distance that wraps round the window). Nothing past the match is written: every window byte is history
+// that a distance up to the window's size may still refer to.
 bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
   if (!makeRoom(d, length)) return false;
   uint8_t* const window = d->window.bytes;
   const uint32_t to = d->window.pos & LZ_WINDOW_MASK;
   const uint32_t from = (to - distance) & LZ_WINDOW_MASK;
-  if (from + length <= LZ_WINDOW_SIZE && to + length <= LZ_WINDOW_SIZE) {
-    for (uint32_t i = 0; i < length; ++i) window[to + i] = window[from + i];
-  } else {
-    for (uint32_t i = 0; i < length; ++i) {
-      window[(to + i) & LZ_WINDOW_MASK] = window[(from + i) & LZ_WINDOW_MASK];
-    }
-  }
   d->window.pos = (to + length) & LZ_WINDOW_MASK;
+  if (from + length <= LZ_WINDOW_SIZE && to + length <= LZ_WINDOW_SIZE) {
+    uint8_t* destination = window + to;
+    const uint8_t* source = window + from;
+    uint8_t* const end = destination + length;
+    uint32_t gap = to - from;  // how far back the source lies; from the top when it lies ahead
+    if (gap != 0 && gap < 8) {
+      // The bytes repeat with the distance, so once a multiple of it that is eight or more
+      // has been written, the source may lie that multiple back instead.
+      uint32_t wide = gap;
+      while (wide < 8) wide += gap;
+      for (uint32_t i = wide - gap; i > 0 && destination < end; --i) *destination++ = *source++;
+      source = destination - wide;
+      gap = wide;
+    }
+    // Eight or more bytes between source and destination, either way round: gap is 8 or
+    // more, and so is its distance from 2^32.
+    const bool apart = gap - 8 <= 0u - 16;
+    if (apart && end - destination >= 8) {
+      uint8_t* const last = end - 8;
+      for (; destination < last; destination += 8, source += 8) copyEight(destination, source);
+      // The last piece ends with the match and may cover bytes just written: its source lies
+      // eight or more back (final bytes, written again unchanged) or eight or more ahead
+      // (bytes this copy has not reached).
+      copyEight(last, source - (destination - last));
+      return true;
+    }
+    if (apart && end - destination >= 4) {
+      // Four at the start and four at the end, both read before either is written.
+      const size_t tail = size_t(end - destination) - 4;
+      uint8_t head[4];
+      uint8_t back[4];
+      __builtin_memcpy(head, source, 4);
+      __builtin_memcpy(back, source + tail, 4);
+      __builtin_memcpy(destination, head, 4);
+      __builtin_memcpy(destination + tail, back, 4);
+      return true;
+    }
+    while (destination < end) *destination++ = *source++;
+    return true;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    window[(to + i) & LZ_WINDOW_MASK] = window[(from + i) & LZ_WINDOW_MASK];
+  }
   return true;
 }
 

@@ -2,12 +2,10 @@
 #include "unpack/lz_window.h"
 
 #include "base/memory.h"
-#include "base/strings.h"
 
 void windowCreate(LzWindow* window, const PackedIo& io) {
-  window->bytes = static_cast<uint8_t*>(memAlloc(LZ_WINDOW_SIZE));
+  window->bytes = static_cast<uint8_t*>(memAllocZeroed(LZ_WINDOW_SIZE));
   if (window->bytes == nullptr) reportOutOfMemory();
-  memFill(window->bytes, 0, LZ_WINDOW_SIZE);
   window->pos = 0;
   window->flushedPos = 0;
   window->destSize = 0;

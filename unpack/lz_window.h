@@ -20,9 +20,9 @@ struct LzWindow {
   bool refused;  // the output refused further bytes (the user cancelled)
 };
 
-// Allocates and clears the window (out of memory ends the process). It is cleared once, so
+// Allocates the window zeroed (out of memory ends the process). It is cleared once, so
 // that corrupt data that copies from never-written positions gives the same output every
-// time.
+// time; zeroed memory from the system leaves the pages a short run never reaches untouched.
 void windowCreate(LzWindow* window, const PackedIo& io);
 void windowDestroy(LzWindow* window);
 // Passes count bytes on, clipped: only the part below destSize reaches the stream, but

@@ -29,6 +29,7 @@ void inputRestart(PackedInput* input) {
   input->filled = 0;
   input->border = 0;
   input->failure = INPUT_OK;
+  input->ended = false;
 }
 
 static bool fail(PackedInput* input, InputFailure failure) {
@@ -46,11 +47,14 @@ bool inputRefill(PackedInput* input) {
     input->filled = unread;
   }
   int32_t request = (PACKED_INPUT_SIZE - input->filled) & ~(PACKED_READ_UNIT - 1);
-  while (request > 0) {
+  while (request > 0 && !input->ended) {
     const int32_t got = input->io.readPacked(input->io.stream, input->buffer + input->filled, request);
     if (got == PACKED_READ_CANCELLED) return fail(input, INPUT_CANCELLED);
     if (got < 0 || got > request) return fail(input, INPUT_READ_ERROR);
-    if (got == 0) break;
+    if (got == 0) {
+      input->ended = true;
+      break;
+    }
     input->filled += got;
     request = (request - got) & ~(PACKED_READ_UNIT - 1);
   }

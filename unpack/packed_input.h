@@ -36,6 +36,7 @@ struct PackedInput {
   int32_t border;  // filled - margin: a reader refills before reading past it
   int32_t margin;  // bytes the current reader's steps may touch
   InputFailure failure;  // the first failure of the file; reads go on returning zeros
+  bool ended;  // the stream has said that the file's packed data ends: it is not asked again
 };
 
 // Binds the input to io and allocates its buffer; out of memory ends the process.
@@ -51,11 +52,13 @@ bool inputRefill(PackedInput* input);
 // True when the reader's margin is no longer there: refill before the next step.
 inline bool inputNeedsRefill(const PackedInput* input) { return input->pos > input->border; }
 
-// The 16 bits from the read position on: they lie in the three bytes at pos.
+// The 16 bits from the read position on: they lie in the three bytes at pos. The byte after
+// them is loaded too, so that the four make one big-endian word load (always inside the
+// slack, which every margin leaves a byte of).
 inline uint32_t inputPeek16(const PackedInput* input) {
   const uint8_t* const p = input->buffer + input->pos;
-  const uint32_t bits = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  return (bits >> (8 - input->bitPos)) & 0xFFFF;
+  const uint32_t bits = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+  return (bits << input->bitPos) >> 16;
 }
 
 inline void inputSkipBits(PackedInput* input, uint32_t count) {

@@ -5,5 +5,6 @@
 #include "os/os.h"
 
 void* osHeapAlloc(size_t size) { return malloc(size == 0 ? 1 : size); }
+void* osHeapAllocZeroed(size_t size) { return calloc(size == 0 ? 1 : size, 1); }
 void* osHeapRealloc(void* block, size_t size) { return realloc(block, size == 0 ? 1 : size); }
 void osHeapFree(void* block) { free(block); }

@@ -5,5 +5,6 @@
 #include "os/os.h"
 
 void* osHeapAlloc(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void* osHeapAllocZeroed(size_t size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
 void* osHeapRealloc(void* block, size_t size) { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
 void osHeapFree(void* block) { HeapFree(GetProcessHeap(), 0, block); }

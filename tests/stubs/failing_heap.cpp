@@ -38,6 +38,12 @@ void* osHeapAlloc(size_t size) {
   return malloc(size == 0 ? 1 : size);
 }
 
+void* osHeapAllocZeroed(size_t size) {
+  if (!allocationAllowed()) return nullptr;
+  if (guardedSize != 0 && size == guardedSize) return allocateGuarded(size);  // zero-filled too
+  return calloc(size == 0 ? 1 : size, 1);
+}
+
 void* osHeapRealloc(void* block, size_t size) {
   return allocationAllowed() ? realloc(block, size == 0 ? 1 : size) : nullptr;
 }

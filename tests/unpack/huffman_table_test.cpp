@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "unpack/lz_tables.h"
 
@@ -87,6 +89,75 @@ TEST(HuffTable, AnyLengthsDecodeInsideTheAlphabet) {
       ASSERT_LT(symbol, count);
       ASSERT_GE(length, 1u);
       ASSERT_LE(length, 15u);
+    }
+  }
+}
+
+// The decoding rule written out plainly: the smallest length 1..14 whose bound lies above the
+// look-ahead (lowest bit cleared), else 15; the index past the alphabet gives symbol 0.
+uint32_t searchByBounds(const uint8_t* lengths, uint32_t count, uint32_t bits16, uint32_t* length) {
+  uint32_t perLength[16] = {};
+  for (uint32_t i = 0; i < count; ++i) ++perLength[lengths[i]];
+  perLength[0] = 0;
+  uint32_t limit[16] = {};
+  uint32_t first[16] = {};
+  uint32_t code = 0;
+  for (uint32_t l = 1; l <= 15; ++l) {
+    code = (code + perLength[l]) * 2;
+    limit[l] = std::min<uint32_t>(code << (15 - l), 0xFFFF);
+    first[l] = first[l - 1] + perLength[l - 1];
+  }
+  std::vector<uint32_t> sorted;
+  for (uint32_t l = 1; l <= 15; ++l) {
+    for (uint32_t symbol = 0; symbol < count; ++symbol) {
+      if (lengths[symbol] == l) sorted.push_back(symbol);
+    }
+  }
+  const uint32_t value = bits16 & 0xFFFE;
+  uint32_t l = 1;
+  while (l < 15 && value >= limit[l]) ++l;
+  *length = l;
+  const uint32_t index = first[l] + ((value - limit[l - 1]) >> (16 - l));
+  return index < count && index < sorted.size() ? sorted[index] : 0;
+}
+
+// Every look-ahead decodes as the plain rule says, for codes the first lookup holds whole,
+// codes longer than it, and the odd ones corrupt or degenerate streams send.
+TEST(HuffTable, LookupAgreesWithTheBoundsForEveryLookAhead) {
+  struct LengthsCase {
+    const char* name;
+    std::vector<uint8_t> lengths;
+  };
+  std::vector<LengthsCase> cases = {
+      {"one code of length 1", {0, 1, 0}},
+      {"one code of length 15", {0, 0, 15, 0}},
+      {"all lengths zero", std::vector<uint8_t>(20, 0)},
+      {"a complete code of lengths 1 to 15", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}},
+      {"long codes only", {11, 11, 12, 13, 14, 15, 15}},
+      {"over-full", {1, 1, 1, 2, 10, 11}},
+      {"under-full with a long tail", {2, 0, 10, 11, 15}},
+  };
+  // A main code with most symbols at 9-12 bits and a few at 15, like real data.
+  std::vector<uint8_t> mainLike(HUFF_MAX_SYMBOLS);
+  for (uint32_t i = 0; i < HUFF_MAX_SYMBOLS; ++i) mainLike[i] = uint8_t(i < 8 ? 6 : i < 200 ? 9 : i < 280 ? 12 : 15);
+  cases.push_back({"main-like", mainLike});
+  std::mt19937 random(36);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> lengths(1 + random() % HUFF_MAX_SYMBOLS);
+    for (uint8_t& length : lengths) length = uint8_t(random() % 16);
+    cases.push_back({"random", lengths});
+  }
+  for (const LengthsCase& c : cases) {
+    HuffTable table;
+    const uint32_t count = uint32_t(c.lengths.size());
+    buildHuffTable(&table, c.lengths.data(), count);
+    for (uint32_t bits16 = 0; bits16 <= 0xFFFF; ++bits16) {
+      uint32_t length = 0;
+      uint32_t expectedLength = 0;
+      const uint32_t symbol = decodeHuffSymbol(&table, bits16, &length);
+      ASSERT_EQ(symbol, searchByBounds(c.lengths.data(), count, bits16, &expectedLength))
+          << c.name << " " << std::hex << bits16;
+      ASSERT_EQ(length, expectedLength) << c.name << " " << std::hex << bits16;
     }
   }
 }
