@@ -13,7 +13,6 @@
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/password_input.h"
-#include "cli/platform.h"
 #include "files/error_state.h"
 #include "extract/extract_options.h"
 #include "extract/extract_session.h"
@@ -81,7 +80,6 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
   options->archives.add(archive.narrow.c_str(), archive.widePointer());
   errorStateReset();
   crcInit();
-  installStoredCopy();
   ExtractSession session;
   createSession(&session);
   run(&session, options);

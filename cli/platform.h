@@ -33,9 +33,6 @@ bool readInputLine(std::string* line);
 // listings): in argument `index` (counted from 0 after the program name), which ends with
 // it, or wherever it occurs in the command line where the system keeps it whole.
 void hideArgumentText(int argc, char** argv, int index, const std::string& text);
-// Lets the extraction copy stored data with less work where the system allows (on POSIX:
-// read through a mapping of the archive, so the bytes are copied once, into the output).
-void installStoredCopy();
 // From now on Ctrl+C only sets the break flag; a second Ctrl+C ends the program at once.
 void installBreakHandler();
 bool breakRequested();

@@ -2,20 +2,15 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
-#include "archive/archive_reader.h"
-#include "base/front_end.h"
 #include "cli/platform.h"
-#include "extract/packed_stream.h"
 #include "os/os.h"
 
 namespace {
@@ -83,69 +78,6 @@ void hideArgumentText(int argc, char** argv, int index, const std::string& text)
   if (length < text.size() || text.compare(0, std::string::npos, argument + length - text.size()) != 0) return;
   memset(argument + length - text.size(), '*', text.size());
 }
-
-namespace {
-
-// Smaller entries are read: a mapping costs more calls than the one read they take.
-const int64_t MAPPED_FROM = int64_t(1) << 20;
-// The archive is mapped this much at a time.
-const int64_t MAPPED_WINDOW = int64_t(64) << 20;
-// Mapped bytes go to the CRC and the output in pieces of this size, so that each piece is
-// still in the cache when it is written.
-const int32_t MAPPED_PIECE = 256 << 10;
-
-// Passes one mapped window on in pieces; false when the stream refused (the user cancelled).
-bool passMappedBytes(PackedStream* stream, const uint8_t* bytes, int64_t length, int64_t* unpackedSize) {
-  for (int64_t done = 0; done < length;) {
-    const int32_t piece = int32_t(std::min<int64_t>(length - done, MAPPED_PIECE));
-    const int32_t kept = *unpackedSize >= 0 && *unpackedSize < piece ? int32_t(*unpackedSize) : piece;
-    const bool going = stream->writeUnpacked(bytes + done, kept);
-    if (*unpackedSize >= 0) *unpackedSize -= kept;
-    done += piece;
-    stream->packedRead += piece;
-    stream->packedLeft -= piece;
-    reportProgress(stream->volumeSize, stream->archive->curBlockPos + stream->packedRead, stream->header->unpSize,
-                   stream->unpackedWritten);
-    if (!going) return false;
-  }
-  return true;
-}
-
-// Reading stored data copies it from the system's cache into a buffer, and writing copies it
-// again; a mapping of the archive lets the CRC and the write take the bytes from the cache
-// itself, so they are copied once, as the kernel's own file copy does. Only plain data that
-// ends in this volume and goes to a file, and only as far as the archive really holds it (a
-// mapping read past the end of a file is a fault, not a short read).
-void copyStoredMapped(PackedStream* stream, int64_t* unpackedSize) {
-  ArchiveReader* const archive = stream->archive;
-  if (stream->packedLeft < MAPPED_FROM || stream->decryptVersion != 0 || stream->volumes.continuesInNextVolume ||
-      stream->output.target != TARGET_FILE || archive == nullptr || !archive->isOpen()) {
-    return;
-  }
-  const int descriptor = int(archive->handle);
-  const off_t start = lseek(descriptor, 0, SEEK_CUR);
-  struct stat info;
-  if (start < 0 || fstat(descriptor, &info) != 0 || info.st_size - start < stream->packedLeft) return;
-  const off_t page = off_t(sysconf(_SC_PAGESIZE));
-  off_t position = start;
-  bool going = true;
-  while (going && stream->packedLeft > 0) {
-    const off_t base = position - position % page;
-    const int64_t length = std::min<int64_t>(stream->packedLeft, MAPPED_WINDOW);
-    const size_t mapped = size_t(position - base + length);
-    void* const map = mmap(nullptr, mapped, PROT_READ, MAP_SHARED, descriptor, base);
-    if (map == MAP_FAILED) break;
-    madvise(map, mapped, MADV_SEQUENTIAL);
-    going = passMappedBytes(stream, static_cast<const uint8_t*>(map) + (position - base), length, unpackedSize);
-    munmap(map, mapped);
-    position += length;
-  }
-  lseek(descriptor, position, SEEK_SET);
-}
-
-}  // namespace
-
-void installStoredCopy() { storedCopyHook = copyStoredMapped; }
 
 void installBreakHandler() {
   struct sigaction action {};

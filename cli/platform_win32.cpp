@@ -141,9 +141,6 @@ void hideArgumentText(int, char**, int, const std::string& text) {
   if (!wide.empty()) SecureZeroMemory(&wide[0], wide.size() * sizeof(wchar_t));
 }
 
-// Stored data is read as the module reads it.
-void installStoredCopy() {}
-
 void installBreakHandler() { SetConsoleCtrlHandler(onConsoleControl, TRUE); }
 
 bool breakRequested() { return breakCount > 0; }

@@ -122,10 +122,7 @@ bool PackedStream::writeUnpacked(const uint8_t* data, int32_t count) {
   return true;
 }
 
-StoredCopyHook storedCopyHook;
-
 void copyStored(PackedStream* stream, int64_t unpackedSize) {
-  if (storedCopyHook != nullptr) storedCopyHook(stream, &unpackedSize);
   GrowArray<uint8_t> buffer;
   arrayInit(&buffer);
   arrayGrow(&buffer, STORED_CHUNK);

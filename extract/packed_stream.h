@@ -84,15 +84,6 @@ struct PackedStream {
 // everything), the surplus is read but not written.
 void copyStored(PackedStream* stream, int64_t unpackedSize);
 
-// A way to fetch a stored entry's bytes with less copying, which a program may offer where
-// its system allows (tul maps the archive into memory on POSIX); null in the module.
-// copyStored calls it first. It passes what it can of the entry's packed bytes in this
-// volume to writeUnpacked (keeping *unpackedSize, packedLeft and packedRead as copyStored
-// does, and the archive's position at the first byte not passed), and may stop anywhere:
-// copyStored reads the rest as usual.
-typedef void (*StoredCopyHook)(PackedStream* stream, int64_t* unpackedSize);
-extern StoredCopyHook storedCopyHook;
-
 // The decoder's view of a stream.
 PackedIo packedIoOf(PackedStream* stream);
 

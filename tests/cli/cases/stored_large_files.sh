@@ -1,7 +1,6 @@
 # exit: 3
-# Stored files over 1 MiB (read through a mapping of the archive where the system has one)
-# come out whole, and their CRC is still checked: a byte changed in the middle of one fails
-# that file alone.
+# Stored files over 1 MiB (preallocated, in many reads) come out whole, and their CRC is
+# still checked: a byte changed in the middle of one fails that file alone.
 mkdir -p src
 head -c 3000000 /dev/zero | tr '\0' 'a' >src/a.bin
 seq 1 400000 >src/b.txt
