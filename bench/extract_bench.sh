@@ -13,9 +13,10 @@
 #      plain and with encrypted headers (--encrypt-headers) under both salt scopes.
 # Files stay in the page cache, and every run starts after a sync: what the steps before it
 # wrote (the archives, the last output) is not written back to the disk while it is timed.
-# An earlier form of this script timed the wall clock without the sync, so the writeback of
-# gigabytes written just before landed in the runs onto the disk; the CPU time shows the
-# programs' own work.
+# Onto the disk, cp's in-kernel copy moves each byte once; tul reads it into its buffer for
+# the CRC and writes it from there, two copies: that, not per-file costs, is why tul takes
+# about twice cp's CPU time there and about cp's time into tmpfs, where cp also reads and
+# writes.
 # Usage: bench/extract_bench.sh [path/to/tul] [SIZE_MB] [RUNS]
 # TUL_WRITER=path/to/tul makes the archives with another tul (one that knows --salt) than
 # the one measured.
