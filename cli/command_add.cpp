@@ -116,6 +116,7 @@ struct AddJob {
   uint64_t archiveOffset;
   uint16_t mainFlags;
   std::vector<std::vector<uint8_t>> headers;
+  std::vector<uint8_t> sharedSalt;  // empty unless every item shares the archive's salt
 };
 
 std::vector<uint8_t> utf16leOf(const std::u16string& text) {
@@ -199,6 +200,7 @@ int writeArchive(AddJob* job, std::ostream& out) {
   settings.password = job->password.text;
   settings.encryptHeaders = job->line.encryptHeaders;
   settings.olderCryptScheme = job->line.olderCryptScheme;
+  settings.saltScope = job->line.saltScope == "per-archive" ? SaltScope::PER_ARCHIVE : SaltScope::PER_FILE;
   settings.ppm = ppmChoiceOf(job->line);
   settings.onProgress = [&](uint64_t count) {
     done += count;
@@ -230,6 +232,7 @@ int writeArchive(AddJob* job, std::ostream& out) {
   job->archiveOffset = writer.archiveOffset();
   job->mainFlags = writer.mainFlags();
   job->headers = writer.blockHeaders();
+  if (writer.sharedSalt() != nullptr) job->sharedSalt.assign(writer.sharedSalt(), writer.sharedSalt() + CRYPT_SALT_SIZE);
   clearProgress();
   return 0;
 }
@@ -285,6 +288,7 @@ int writeVolumes(AddJob* job, const fs::path& whole, const std::string& first) {
   layout.headers = &job->headers;
   layout.password = job->password.text;
   layout.olderCryptScheme = line.olderCryptScheme;
+  layout.sharedSalt = job->sharedSalt.empty() ? nullptr : job->sharedSalt.data();
   std::vector<std::string> names;
   std::ofstream volume;
   int createCode = 0;
@@ -377,7 +381,7 @@ int runAdd(const CommandLine& line) {
   const fs::path temporary = temporaryNameFor(archive);
   SourceScan scan{line.exclusions, {archive, temporary}};
   std::vector<SourceEntry> entries;
-  AddJob job{line, entries, comment, password, 0, 0, 0, {}};
+  AddJob job{line, entries, comment, password, 0, 0, 0, {}, {}};
   if (!collectSources(line.operands, scan, &entries, &job.problems)) return EXIT_USER_BREAK;
   if (entries.empty()) {
     printError("nothing to add");

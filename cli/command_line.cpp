@@ -45,6 +45,7 @@ enum class Setting {
   ASK_PASSWORD,
   ENCRYPT_HEADERS,
   OLDER_CRYPT,
+  SALT_SCOPE,
   VOLUME_SIZE,
   VOLUME_NAMES,
   NTFS_DATA,
@@ -77,6 +78,7 @@ const OptionSpec OPTIONS[] = {
     {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxck"},
     {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, "a"},
     {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, "a"},
+    {nullptr, "salt", true, Setting::SALT_SCOPE, "a"},
     {nullptr, "ppm", true, Setting::PPM_USE, "a"},
     {nullptr, "ppm-order", true, Setting::PPM_ORDER, "a"},
     {nullptr, "ppm-memory", true, Setting::PPM_MEMORY, "a"},
@@ -197,6 +199,10 @@ bool checkValue(const OptionSpec& spec, const std::string& value, CommandLine* l
       if (value == "numbered" || value == "counted") return true;
       *error = "--volume-names is numbered or counted";
       return false;
+    case Setting::SALT_SCOPE:
+      if (value == "per-file" || value == "per-archive") return true;
+      *error = "--salt is per-file or per-archive";
+      return false;
     default:
       return true;
   }
@@ -237,6 +243,9 @@ void apply(const OptionSpec& spec, const std::string& value, CommandLine* line) 
       break;
     case Setting::OLDER_CRYPT:
       line->olderCryptScheme = true;
+      break;
+    case Setting::SALT_SCOPE:
+      line->saltScope = value;
       break;
     case Setting::VOLUME_SIZE:
       break;  // read by checkValue
@@ -386,9 +395,11 @@ bool checkCombination(CommandLine* line, std::string* error) {
                  "this system has none to store";
         return false;
       }
-      if ((line->encryptHeaders || line->olderCryptScheme) && !line->passwordGiven &&
-          !line->askPassword) {
-        *error = std::string(line->encryptHeaders ? "--encrypt-headers" : "--old-crypt") +
+      if ((line->encryptHeaders || line->olderCryptScheme || !line->saltScope.empty()) &&
+          !line->passwordGiven && !line->askPassword) {
+        *error = std::string(line->encryptHeaders     ? "--encrypt-headers"
+                             : line->olderCryptScheme ? "--old-crypt"
+                                                      : "--salt") +
                  " needs a password (-p PASSWORD or -P)";
         return false;
       }
@@ -505,6 +516,11 @@ Options of a (add):
                    can be listed without the password (needs -p or -P)
   --old-crypt      derive the keys in the older scheme, for extractors that know only
                    that one (needs -p or -P)
+  --salt SCOPE     per-file (default): every file's data and every encrypted header
+                   under a random salt of its own; per-archive: one salt for all, so
+                   extracting derives the key once instead of once per file, but files
+                   whose first 16-byte blocks are equal encrypt to equal bytes there
+                   (needs -p or -P)
   --ntfs           also store each file's security descriptor (owner, group, access list)
                    and its alternate data streams, which x restores on Windows (only on
                    Windows: other systems keep neither)

@@ -33,6 +33,9 @@ struct CommandLine {
   bool storeAccessTime = false;
   bool encryptHeaders = false;
   bool olderCryptScheme = false;
+  // --salt: "per-archive" (one salt for every encrypted item), "per-file" (one per file
+  // and per header) or empty (not given: per-file).
+  std::string saltScope;
   // The context model: "off", "auto" or "on" (empty: as the level decides), and its order
   // and memory in MiB (0: as the level decides).
   std::string ppmUse;

@@ -27,6 +27,9 @@ static const char ARCHIVE_EXTENSION[] = "tul";
 const int64_t MAX_PLAUSIBLE_RATIO = 2048;
 // Above this size the archive must at least be longer than the packed data to preallocate.
 const int64_t PREALLOCATE_ALWAYS_BELOW = 100000000;
+// Smaller files arrive in a few writes and are not worth the calls that reserve their size
+// first and cut it back at the end.
+const int64_t PREALLOCATE_FROM = 1 << 20;
 
 // What becomes of a file block.
 enum EntryFate : uint8_t {
@@ -298,7 +301,7 @@ static bool handleFolder(ExtractSession* session, const ExtractOptions* options,
 }
 
 static bool shouldPreallocate(ArchiveReader* reader, const FileHeader* header) {
-  if (reader->brokenHeader || header->unpSize <= 0) return false;
+  if (reader->brokenHeader || header->unpSize < PREALLOCATE_FROM) return false;
   if (header->packSize <= header->unpSize / MAX_PLAUSIBLE_RATIO) return false;
   return header->unpSize < PREALLOCATE_ALWAYS_BELOW || reader->fileLength() > header->packSize;
 }
@@ -319,7 +322,8 @@ static bool decodeEntry(ExtractSession* session, ArchiveReader* reader, const En
   PackedStream* const stream = &session->stream;
   stream->beginEntry(reader, header, outputOf(entry));
   if ((header->block.flags & FILE_ENCRYPTED) != 0) stream->setDecryption(session->password);
-  if (entry->fate == FATE_EXTRACT && shouldPreallocate(reader, header)) entry->outFile->setLength(header->unpSize);
+  session->outputPreallocated = entry->fate == FATE_EXTRACT && shouldPreallocate(reader, header);
+  if (session->outputPreallocated) entry->outFile->setLength(header->unpSize);
   unpackData(stream, header, session->decoder, (header->block.flags & FILE_SOLID) != 0);
   return !stream->cancelled;
 }
@@ -330,11 +334,11 @@ static void reportCrcFailure(const ExtractSession* session, const FileHeader* he
   setCode(EXIT_CRC_ERROR);
 }
 
-// Times, the end of the data (a preallocated file may be longer than what arrived), close
-// and attributes of a good (or kept damaged) output.
+// Times, the end of the data (a preallocated file may be longer than what arrived; any
+// other was created empty), close and attributes of a good (or kept damaged) output.
 static void finishOutput(ExtractSession* session, const ExtractOptions* options, const FileHeader* header,
                          DiskFile* outFile) {
-  outFile->truncate();
+  if (session->outputPreallocated) outFile->truncate();
   outFile->setTimes(options->setModTime ? &header->mtime : nullptr, options->setCreateTime ? &header->ctime : nullptr,
                     options->setAccessTime ? &header->atime : nullptr);
   outFile->close();

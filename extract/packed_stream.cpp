@@ -71,7 +71,8 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
   while (want > 0) {
     const int32_t chunk = packedLeft < want ? int32_t(packedLeft) : want;
     if (archive == nullptr || !archive->isOpen()) return PACKED_READ_ERROR;
-    last = archive->read(cursor, chunk);
+    // The end of an entry's data is known: asking the system for nothing costs a call.
+    last = chunk > 0 ? archive->read(cursor, chunk) : 0;
     if (last == -1) break;
     if (volumes.continuesInNextVolume) volumes.packedCrc = crcUpdate(volumes.packedCrc, cursor, uint32_t(last));
     packedRead += last;

@@ -436,6 +436,14 @@ uint8_t ArchiveWriter::dataVersion(bool packed, bool encrypted) const {
   return packed ? LzEncoder::UNPACK_VERSION : STORED_UNPACK_VERSION;
 }
 
+bool ArchiveWriter::takeSalt(uint8_t salt[CRYPT_SALT_SIZE]) {
+  if (hasSharedSalt) {
+    memcpy(salt, archiveSalt, CRYPT_SALT_SIZE);
+    return true;
+  }
+  return makeRandomSalt(salt) || fail(WriterFailure::REFUSED, "no random source for salts");
+}
+
 bool ArchiveWriter::sealHeaderForOutput(const std::vector<uint8_t>& header,
                                         std::vector<uint8_t>* stored) {
   if (!settings.encryptHeaders) {
@@ -443,7 +451,7 @@ bool ArchiveWriter::sealHeaderForOutput(const std::vector<uint8_t>& header,
     return true;
   }
   uint8_t salt[CRYPT_SALT_SIZE];
-  if (!makeRandomSalt(salt)) return fail(WriterFailure::REFUSED, "no random source for salts");
+  if (!takeSalt(salt)) return false;
   *stored = encryptBlockHeader(header, password, salt, !settings.olderCryptScheme);
   return true;
 }
@@ -459,9 +467,7 @@ bool ArchiveWriter::startData(FileBlockFields* fields, bool encrypt) {
   if (!dataEncrypted) return true;
   fields->flags |= FILE_ENCRYPTED | FILE_SALT;
   fields->salt.resize(CRYPT_SALT_SIZE);
-  if (!makeRandomSalt(fields->salt.data())) {
-    return fail(WriterFailure::REFUSED, "no random source for salts");
-  }
+  if (!takeSalt(fields->salt.data())) return false;
   if (dataCipher == nullptr) dataCipher.reset(new AesEncryptor());
   setEncryptionKey(dataCipher.get(), password, fields->salt.data(), !settings.olderCryptScheme);
   cipherBuffer.resize(COPY_PIECE_SIZE);
@@ -575,6 +581,10 @@ bool ArchiveWriter::begin() {
   }
   if (settings.ppm.has_value() && !isValidPpmChoice(*settings.ppm)) {
     return fail(WriterFailure::REFUSED, "no such context model order or memory");
+  }
+  if (isEncrypting() && settings.saltScope == SaltScope::PER_ARCHIVE) {
+    if (!makeRandomSalt(archiveSalt)) return fail(WriterFailure::REFUSED, "no random source for salts");
+    hasSharedSalt = true;
   }
   if (settings.level > 0) {
     encoder.reset(new PackEncoder(settings.level, settings.ppm.value_or(defaultPpmChoice(settings.level))));

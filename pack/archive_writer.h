@@ -38,6 +38,16 @@ struct WriterEntry {
   uint64_t expectedSize = 0;
 };
 
+// Which encrypted items share a salt. The key and the IV both come from the password and
+// the salt, so items under one salt also share their IV: two files whose first 16-byte
+// blocks are equal encrypt to equal bytes there, and stay equal for as long as their
+// blocks do. A salt of its own per item avoids that; one salt for the archive lets an
+// extractor derive the key once instead of once per item.
+enum class SaltScope {
+  PER_FILE,     // every file's data and every encrypted header under a fresh salt
+  PER_ARCHIVE,  // one random salt for every file's data and every header of the archive
+};
+
 struct WriterSettings {
   // 0 stores the data; 1 (fastest) to 5 (smallest) compress it.
   int level = 0;
@@ -51,12 +61,13 @@ struct WriterSettings {
   // cancels the archive (the current call then fails with error() "cancelled").
   std::function<bool(uint64_t)> onProgress;
   // With a password (narrow text in the ANSI code page, 1 to 127 bytes) every file's data
-  // is encrypted, each file under its own random salt. The writer copies the text when it
+  // is encrypted, under the salts saltScope says. The writer copies the text when it
   // is created and wipes its copy when it is destroyed; the caller wipes its own.
   const char* password = nullptr;
-  // Also encrypt every block header after the main block (names, sizes, the comment), each
-  // under its own salt; the comment's data is then encrypted too. Needs a password.
+  // Also encrypt every block header after the main block (names, sizes, the comment); the
+  // comment's data is then encrypted too. Needs a password.
   bool encryptHeaders = false;
+  SaltScope saltScope = SaltScope::PER_FILE;
   // Derive keys in the older scheme (unpack version 29, no crypt version in the main block),
   // for readers that know only that one. The two give different keys only for passwords of
   // more than 28 characters.
@@ -181,6 +192,9 @@ class ArchiveWriter {
   uint64_t archiveOffset() const { return archiveStart; }
   uint16_t mainFlags() const { return writtenMainFlags; }
   const std::vector<std::vector<uint8_t>>& blockHeaders() const { return headersWritten; }
+  // The salt every item shares (SaltScope::PER_ARCHIVE, once begun with a password), else
+  // null; headers that splitting into volumes seals again take it too.
+  const uint8_t* sharedSalt() const { return hasSharedSalt ? archiveSalt : nullptr; }
 
  private:
   bool fail(WriterFailure kind, const std::string& message);
@@ -197,11 +211,13 @@ class ArchiveWriter {
   // Bytes packed as a stream of their own.
   std::vector<uint8_t> packWhole(const uint8_t* bytes, size_t size);
 
-  // A header as it goes into the archive: as built, or encrypted under a fresh salt.
+  // The salt of the next encrypted item: the archive's one, or a fresh one.
+  bool takeSalt(uint8_t salt[CRYPT_SALT_SIZE]);
+  // A header as it goes into the archive: as built, or encrypted under its salt.
   bool sealHeaderForOutput(const std::vector<uint8_t>& header, std::vector<uint8_t>* stored);
   bool writeHeader(const std::vector<uint8_t>& header);
-  // The data area of one item: startData with encrypt marks fields encrypted under a fresh
-  // salt and keys the cipher; putData passes bytes on (adding the bytes written to
+  // The data area of one item: startData with encrypt marks fields encrypted under its salt
+  // and keys the cipher; putData passes bytes on (adding the bytes written to
   // *packed), encrypting whole buffers; endData pads and writes the last blocks.
   bool startData(FileBlockFields* fields, bool encrypt);
   bool putData(const void* bytes, size_t size, uint64_t* packed);
@@ -223,6 +239,8 @@ class ArchiveWriter {
   // Empty when nothing is encrypted; wiped by the destructor.
   char password[PASSWORD_CAPACITY] = {};
   bool passwordTooLong = false;
+  uint8_t archiveSalt[CRYPT_SALT_SIZE] = {};
+  bool hasSharedSalt = false;
   std::unique_ptr<AesEncryptor> dataCipher;  // keyed per item while its data is written
   bool dataEncrypted = false;                // the current item's data goes through it
   std::vector<uint8_t> cipherBuffer;         // a whole number of blocks, then what is left over

@@ -2,6 +2,7 @@
 #include "pack/volume_splitter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "archive/block_records.h"
 #include "base/crc32.h"
@@ -115,7 +116,11 @@ class Splitter {
   bool writeHeader(const std::vector<uint8_t>& header) {
     if (!encrypted()) return write(header.data(), header.size());
     uint8_t salt[CRYPT_SALT_SIZE];
-    if (!makeRandomSalt(salt)) return fail(SplitFailure::WRITE, "no random source for salts");
+    if (layout.sharedSalt != nullptr) {
+      memcpy(salt, layout.sharedSalt, CRYPT_SALT_SIZE);
+    } else if (!makeRandomSalt(salt)) {
+      return fail(SplitFailure::WRITE, "no random source for salts");
+    }
     const std::vector<uint8_t> stored = encryptBlockHeader(header, layout.password, salt, !layout.olderCryptScheme);
     return write(stored.data(), stored.size());
   }

@@ -27,9 +27,11 @@ struct VolumeLayout {
   uint16_t mainFlags = 0;
   const std::vector<std::vector<uint8_t>>* headers = nullptr;
   // With encrypted headers: the archive's password and scheme; every header, the cut ones
-  // and the new end blocks included, is sealed under a fresh salt.
+  // and the new end blocks included, is sealed again, under sharedSalt when the archive
+  // has one (ArchiveWriter::sharedSalt), else under a fresh salt each.
   const char* password = nullptr;
   bool olderCryptScheme = false;
+  const uint8_t* sharedSalt = nullptr;
 };
 
 // Gives the output of volume `index` (0 first) or null when it cannot be made. It must be

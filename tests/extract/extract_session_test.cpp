@@ -94,10 +94,13 @@ TEST_F(ExtractTest, KeptBrokenFilesAreCutAtTheDataWritten) {
 }
 
 TEST_F(ExtractTest, StoredDataShorterThanItsSizeLeavesNoZeroTail) {
-  FileBlock shortData = stored("short.txt", "abc");
-  shortData.unpSize = 1000;  // preallocated to this, but only three bytes arrive
+  // Large enough to be preallocated (and plausible for its packed size), but only the
+  // stored bytes arrive.
+  const std::string arriving(600, 'a');
+  FileBlock shortData = stored("short.txt", arriving);
+  shortData.unpSize = 1 << 20;
   EXPECT_EQ(extract(archiveOf({fileBlock(shortData)})), 0);
-  EXPECT_EQ(contents("short.txt"), "abc");
+  EXPECT_EQ(contents("short.txt"), arriving);
 }
 
 TEST_F(ExtractTest, OverwriteModesDecideAboutExistingFiles) {

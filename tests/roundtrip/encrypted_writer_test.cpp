@@ -87,6 +87,7 @@ struct WriteRequest {
   bool encryptHeaders = false;
   const char* password = kPassword;
   std::string comment;
+  SaltScope saltScope = SaltScope::PER_FILE;
 };
 
 // Writes the items with the writer; false (with the writer's reason) on failure.
@@ -98,6 +99,7 @@ bool writeArchive(const WriteRequest& request, const std::vector<Item>& items, s
   settings.password = request.password;
   settings.encryptHeaders = request.encryptHeaders;
   settings.olderCryptScheme = request.layout.olderScheme;
+  settings.saltScope = request.saltScope;
   ArchiveWriter writer(out, settings);
   bool ok = writer.begin() && (request.comment.empty() || writer.writeComment(request.comment));
   for (const Item& item : items) {
@@ -182,9 +184,9 @@ struct EncryptedWriterTest : ::testing::Test {
   }
 };
 
-// Every file (not folder) is encrypted under a salt of its own, in whole cipher blocks, with
-// the version that names the key scheme.
-void expectFileLayout(ArchiveReader* reader, const Layout& layout) {
+// Every file (not folder) is encrypted in whole cipher blocks, with the version that names
+// the key scheme, under a salt of its own or (one salt per archive) all under one.
+void expectFileLayout(ArchiveReader* reader, const Layout& layout, SaltScope scope = SaltScope::PER_FILE) {
   std::set<Bytes> salts;
   int files = 0;
   while (reader->readHeader() > 0 && reader->lastBlockType == FILE_BLOCK) {
@@ -204,7 +206,7 @@ void expectFileLayout(ArchiveReader* reader, const Layout& layout) {
     reader->seekToNextBlock();
   }
   EXPECT_EQ(reader->lastBlockType, END_BLOCK);
-  EXPECT_EQ(int(salts.size()), files);
+  EXPECT_EQ(int(salts.size()), scope == SaltScope::PER_ARCHIVE ? 1 : files);
 }
 
 TEST_F(EncryptedWriterTest, FileDataExtractsWithTheRightPasswordInEveryLayout) {
@@ -312,9 +314,15 @@ TEST_F(EncryptedWriterTest, NamesAndTheCommentAreOutOfSightOnlyWithEncryptedHead
 // is a salt and the header encrypted in whole blocks under that salt, its check value over
 // the plain header, followed by its data area; the walk ends exactly at the end of the file.
 TEST_F(EncryptedWriterTest, EveryHeaderAfterTheMainBlockIsSaltThenWholeCipherBlocks) {
-  for (const Layout& layout : {kLayouts[2], kLayouts[3]}) {
-    SCOPED_TRACE(layout.label);
-    write({layout, true, kPassword, kComment});
+  const struct {
+    Layout layout;
+    SaltScope scope;
+  } cases[] = {{kLayouts[2], SaltScope::PER_FILE}, {kLayouts[3], SaltScope::PER_FILE},
+               {kLayouts[2], SaltScope::PER_ARCHIVE}};
+  for (const auto& test : cases) {
+    const Layout& layout = test.layout;
+    SCOPED_TRACE(std::string(layout.label) + (test.scope == SaltScope::PER_ARCHIVE ? ", one salt" : ""));
+    write({layout, true, kPassword, kComment, test.scope});
     const Bytes bytes = fileBytes(kArchive);
     const size_t mainSize = layout.olderScheme ? MAIN_HEADER_SIZE : MAIN_HEADER_SIZE + 1;
     ASSERT_EQ(u16At(bytes, ARCHIVE_MARKER_SIZE + 5), mainSize);
@@ -346,7 +354,41 @@ TEST_F(EncryptedWriterTest, EveryHeaderAfterTheMainBlockIsSaltThenWholeCipherBlo
     ASSERT_EQ(types.size(), sampleItems().size() + 2);
     EXPECT_EQ(types.front(), SERVICE_BLOCK);
     EXPECT_EQ(types.back(), END_BLOCK);
-    EXPECT_EQ(salts.size(), types.size());
+    EXPECT_EQ(salts.size(), test.scope == SaltScope::PER_ARCHIVE ? 1 : types.size());
+  }
+}
+
+// One salt for the archive: its headers and every file's data share it, and listing, the
+// comment and extracting together derive one key.
+TEST_F(EncryptedWriterTest, OneSaltPerArchiveServesEveryHeaderAndFileWithOneDerivation) {
+  const std::vector<Item> items = sampleItems();
+  for (const Layout& layout : {kLayouts[0], kLayouts[5]}) {
+    SCOPED_TRACE(layout.label);
+    write({layout, true, kPassword, kComment, SaltScope::PER_ARCHIVE});
+    clearKeyCache(&keyCache);
+    {
+      ArchiveReader reader(options.password);
+      ASSERT_TRUE(open(&reader, kPassword));
+      GrowArray<uint8_t> comment;
+      arrayInit(&comment);
+      EXPECT_TRUE(readComment(&reader, &comment));
+      arrayClear(&comment);
+      const Bytes headerSalt(reader.headerSalt, reader.headerSalt + CRYPT_SALT_SIZE);
+      while (reader.findBlock(FILE_BLOCK) > 0) {
+        if (!isDirectoryEntry(&reader.fileHeader)) {
+          EXPECT_EQ(Bytes(reader.fileHeader.salt, reader.fileHeader.salt + CRYPT_SALT_SIZE), headerSalt);
+        }
+        EXPECT_EQ(Bytes(reader.headerSalt, reader.headerSalt + CRYPT_SALT_SIZE), headerSalt);
+        reader.seekToNextBlock();
+      }
+      EXPECT_EQ(errorLines(), "");
+    }
+    ASSERT_EQ(extract(kPassword), 0) << errorLines();
+    for (const Item& item : items) {
+      if (!isFolder(item)) EXPECT_EQ(fileText(outputPath(item.name)), item.data) << item.name;
+    }
+    EXPECT_EQ(keyCache.nextSlot, 1u);
+    EXPECT_EQ(keyCache.entries[1].password[0], 0);
   }
 }
 

@@ -55,6 +55,7 @@ struct Written {
   std::string bytes;
   VolumeLayout layout;
   std::vector<std::vector<uint8_t>> headers;
+  std::vector<uint8_t> sharedSalt;
 };
 
 void writeArchive(const WriterSettings& settings, Written* written) {
@@ -78,6 +79,10 @@ void writeArchive(const WriterSettings& settings, Written* written) {
   written->layout.mainFlags = writer.mainFlags();
   written->layout.headers = &written->headers;
   written->layout.password = settings.password;
+  if (writer.sharedSalt() != nullptr) {
+    written->sharedSalt.assign(writer.sharedSalt(), writer.sharedSalt() + CRYPT_SALT_SIZE);
+    written->layout.sharedSalt = written->sharedSalt.data();
+  }
 }
 
 struct VolumeSplitTest : ::testing::Test {
@@ -184,14 +189,16 @@ struct SetCase {
   bool solid;
   bool encrypted;
   bool encryptHeaders;
+  SaltScope saltScope;
 };
 
 TEST_F(VolumeSplitTest, SolidAndEncryptedArchivesAreJoinedAcrossVolumes) {
   const SetCase cases[] = {
-      {"solid", 3, true, false, false},
-      {"encrypted stored", 0, false, true, false},
-      {"encrypted solid", 3, true, true, false},
-      {"encrypted headers", 3, false, true, true},
+      {"solid", 3, true, false, false, SaltScope::PER_FILE},
+      {"encrypted stored", 0, false, true, false, SaltScope::PER_FILE},
+      {"encrypted solid", 3, true, true, false, SaltScope::PER_FILE},
+      {"encrypted headers", 3, false, true, true, SaltScope::PER_FILE},
+      {"encrypted headers, one salt", 0, false, true, true, SaltScope::PER_ARCHIVE},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.description);
@@ -202,11 +209,15 @@ TEST_F(VolumeSplitTest, SolidAndEncryptedArchivesAreJoinedAcrossVolumes) {
     settings.solid = c.solid;
     if (c.encrypted) settings.password = kPassword;
     settings.encryptHeaders = c.encryptHeaders;
+    settings.saltScope = c.saltScope;
     writeArchive(settings, &written);
     // Small volumes: every data area is cut, several times for the larger files.
     EXPECT_GE(split(&written, 300), 4);
+    clearKeyCache(&keyCache);
     EXPECT_EQ(extractSet(c.encrypted ? kPassword : ""), 0) << errorLines();
     expectItemsBack();
+    // Headers sealed again for the volumes keep the archive's salt: one derivation in all.
+    if (c.saltScope == SaltScope::PER_ARCHIVE) EXPECT_EQ(keyCache.nextSlot, 1u);
     TearDown();
     names.clear();
   }
