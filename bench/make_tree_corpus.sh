@@ -43,16 +43,11 @@ unpack() {
 # $1, each under its path inside its package, until the category holds $2 bytes. Reads its
 # whole input, so the producer is never cut off.
 take_files() {
-  local dest="$corpus/$1" budget=$(( $2 / scale )) total=0 file rel size
+  local dest="$corpus/$1" budget=$(( $2 / scale ))
   mkdir -p "$dest"
-  while IFS= read -r file; do
-    [ "$total" -lt "$budget" ] || continue
-    size=$(stat -c %s "$file")
-    rel="${file#"$work"/}"
-    mkdir -p "$dest/$(dirname "$rel")"
-    cp "$file" "$dest/$rel"
-    total=$((total + size))
-  done
+  xargs -d '\n' stat -c '%s %n' | awk -v budget="$budget" -v prefix="$work/" \
+    '{ if (total < budget) { size = $1; sub(/^[0-9]+ /, ""); print substr($0, length(prefix) + 1); total += size } }' |
+    (cd "$work" && xargs -d '\n' cp --parents -t "$dest")
 }
 
 MB=1000000

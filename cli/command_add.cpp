@@ -19,6 +19,7 @@
 #include "base/strings.h"
 #include "base/volume_names.h"
 #include "pack/archive_writer.h"
+#include "pack/solid_order.h"
 #include "pack/volume_splitter.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,17 @@ bool scriptHasFindings(const CommandLine& line, const std::string& script,
   std::vector<std::string> names;
   for (const SourceEntry& entry : entries) names.push_back(utf16ToUtf8(entry.name));
   return reportScriptFindings(line.commentFile, script, &names) > 0;
+}
+
+// The entries in the order a solid stream packs best (files of a kind side by side).
+std::vector<SourceEntry> inSolidOrder(const std::vector<SourceEntry>& entries) {
+  std::vector<SolidItem> items;
+  items.reserve(entries.size());
+  for (const SourceEntry& entry : entries) items.push_back({entry.name, entry.info.isDirectory});
+  std::vector<SourceEntry> ordered;
+  ordered.reserve(entries.size());
+  for (const size_t index : solidOrder(items)) ordered.push_back(entries[index]);
+  return ordered;
 }
 
 // A name beside the archive that no other run picks by chance.
@@ -352,6 +364,7 @@ int runAdd(const CommandLine& line) {
     return EXIT_WARNING;
   }
   if (scriptHasFindings(line, comment, entries)) ++job.problems;
+  if (line.solid) entries = inSolidOrder(entries);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) {
     printError("cannot create " + temporary.u8string());

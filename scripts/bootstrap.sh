@@ -13,6 +13,7 @@ packages=(
   python3 gzip xz-utils zstd bc
   netpbm imagemagick x11-apps
   python3-ppmd  # for tests only: an independent codec of the context model
+  libdeflate-tools time  # for bench/speed_bench.sh only: a peer compressor and CPU time and memory
 )
 
 missing=()
