@@ -7,11 +7,12 @@
 #   text/   English prose: the fortune cookie files and the Python documentation's sources
 #   csrc/   C sources, many small files: the kernel's and the C library's headers, then
 #           Boost's headers
-#   photo/  photographs and wallpapers as shipped: JPEG and PNG of the desktop backgrounds
+#   photo/  photographs and wallpapers as shipped: JPEG and PNG of three sets of desktop
+#           backgrounds
 #   audio/  PCM WAV sound samples of a few games and the sound icons
 #   app/    an application's installed tree: git (programs, scripts, templates, manuals)
 # Files are taken in sorted order of their path until a category holds its budget, so the
-# same packages always give the same corpus. About 180 MB in all; --small takes an eighth
+# same packages always give the same corpus. About 170 MB in all; --small takes an eighth
 # of each budget, for quick runs.
 # Packages are fetched with apt-get download and unpacked with dpkg-deb -x into
 # bench/tree-corpus/packages/; nothing is installed.
@@ -74,7 +75,8 @@ unpack libboost1.74-dev
 
 unpack desktop-base
 unpack gnome-backgrounds
-find "$work/desktop-base" "$work/gnome-backgrounds" -type f \( -name '*.jpg' -o -name '*.png' \) | sort |
+unpack mate-backgrounds
+find "$work/desktop-base" "$work/gnome-backgrounds" "$work/mate-backgrounds" -type f \( -name '*.jpg' -o -name '*.png' \) | sort |
   take_files photo $((30 * MB))
 
 unpack sound-icons
@@ -82,8 +84,10 @@ unpack alsa-utils
 unpack frozen-bubble-data
 unpack pingus-data
 unpack scorched3d-data
+unpack tuxpaint-data
+unpack lbreakout2-data
 find "$work/sound-icons" "$work/alsa-utils" "$work/frozen-bubble-data" "$work/pingus-data" \
-  "$work/scorched3d-data" -type f -name '*.wav' | sort | take_files audio $((25 * MB))
+  "$work/scorched3d-data" "$work/tuxpaint-data" "$work/lbreakout2-data" -type f -name '*.wav' | sort | take_files audio $((25 * MB))
 
 unpack git
 find "$work/git" -type f | sort | take_files app $((35 * MB))
