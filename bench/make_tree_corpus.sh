@@ -41,13 +41,15 @@ unpack() {
 }
 
 # Copies the files named on standard input (paths under $work, one a line) into category
-# $1, each under its path inside its package, until the category holds $2 bytes. Reads its
-# whole input, so the producer is never cut off.
+# $1, each under its path inside its package, until the category holds $2 bytes. Names that
+# differ from an earlier one only in letter case are left out (an archive for Windows holds
+# one of them). Reads its whole input, so the producer is never cut off.
 take_files() {
   local dest="$corpus/$1" budget=$(( $2 / scale ))
   mkdir -p "$dest"
   xargs -d '\n' stat -c '%s %n' | awk -v budget="$budget" -v prefix="$work/" \
-    '{ if (total < budget) { size = $1; sub(/^[0-9]+ /, ""); print substr($0, length(prefix) + 1); total += size } }' |
+    '{ size = $1; sub(/^[0-9]+ /, ""); if (total >= budget || seen[tolower($0)]++) next
+       print substr($0, length(prefix) + 1); total += size }' |
     (cd "$work" && xargs -d '\n' cp --parents -t "$dest")
 }
 
