@@ -20,6 +20,7 @@
 #include "base/volume_names.h"
 #include "base/windows_names.h"
 #include "pack/archive_writer.h"
+#include "pack/solid_order.h"
 #include "pack/volume_splitter.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,17 @@ int warnAboutWindowsNames(const std::vector<SourceEntry>& entries) {
     ++warnings;
   }
   return warnings;
+}
+
+// The entries in the order a solid stream packs best (files of a kind side by side).
+std::vector<SourceEntry> inSolidOrder(const std::vector<SourceEntry>& entries) {
+  std::vector<SolidItem> items;
+  items.reserve(entries.size());
+  for (const SourceEntry& entry : entries) items.push_back({entry.name, entry.info.isDirectory});
+  std::vector<SourceEntry> ordered;
+  ordered.reserve(entries.size());
+  for (const size_t index : solidOrder(items)) ordered.push_back(entries[index]);
+  return ordered;
 }
 
 // A name beside the archive that no other run picks by chance.
@@ -389,6 +401,7 @@ int runAdd(const CommandLine& line) {
   }
   if (scriptHasFindings(line, comment, entries)) ++job.problems;
   job.problems += warnAboutWindowsNames(entries);
+  if (line.solid) entries = inSolidOrder(entries);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) {
     printError("cannot create " + temporary.u8string());

@@ -14,6 +14,7 @@ packages=(
   libdeflate-dev libdeflate-tools  # for benchmarks only: a peer deflate decoder
   netpbm imagemagick x11-apps
   python3-ppmd  # for tests only: an independent codec of the context model
+  libdeflate-tools time  # for bench/speed_bench.sh only: a peer compressor and CPU time and memory
 )
 
 missing=()
