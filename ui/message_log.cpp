@@ -29,8 +29,6 @@ static void setLineFormat(HWND text, bool isError) {
 static void enterMessageMode(HWND text) {
   if (moduleState.messageMode) return;
   moduleState.messageMode = true;
-  hideHtml(&moduleState.textView);
-  ShowWindow(text, SW_SHOW);
   SetWindowTextA(text, "");
 }
 
