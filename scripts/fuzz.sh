@@ -3,9 +3,9 @@
 # build/fuzz and runs them. New inputs go to build/fuzz/corpus/<name>; the saved corpus in
 # tests/fuzz/corpus/<name> seeds every run. A crash stops the script with a failure and
 # leaves the input in build/fuzz/artifacts/: copy it into the saved corpus once fixed.
-# Usage: scripts/fuzz.sh short            about 30 seconds in total, shared by the targets
-#                                         (less after a long build, so a short run with its
-#                                         build stays within about a minute)
+# Usage: scripts/fuzz.sh short            about 30 seconds of fuzzing in total, shared by the
+#                                         targets (less after a long build), after each target
+#                                         has run the saved corpus once (about a minute in all)
 #        scripts/fuzz.sh long [seconds]   each target for that long (default 600)
 #        scripts/fuzz.sh list             the target names
 set -euo pipefail
