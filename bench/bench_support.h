@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/pack_encoder.h"
 #include "unpack/packed_io.h"
 
 namespace bench {
@@ -24,6 +25,21 @@ inline double cpuSeconds(int who) {
   getrusage(who, &usage);
   return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
          (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
+}
+
+// Packs data as one file through the encoder, handing it over in 1 MiB pieces as tul does.
+inline Bytes packWhole(PackEncoder* encoder, const Bytes& data) {
+  const size_t piece = size_t(1) << 20;
+  Bytes packed;
+  const LzEncoder::Sink sink = [&packed](const uint8_t* bytes, size_t size) {
+    packed.insert(packed.end(), bytes, bytes + size);
+  };
+  encoder->beginFile(false);
+  for (size_t at = 0; at < data.size(); at += piece) {
+    encoder->write(data.data() + at, std::min(piece, data.size() - at), sink);
+  }
+  encoder->finishFile(sink);
+  return packed;
 }
 
 inline bool readFile(const std::string& path, Bytes* data) {

@@ -30,8 +30,6 @@ namespace {
 using namespace bench;
 
 const char* const CORPUS_FILES[] = {"exe.bin", "text.txt", "source.txt", "image.ppm", "audio.wav"};
-// Our input goes to the encoder in pieces of this size, as the archive writer streams files.
-const size_t WRITE_PIECE = 1 << 20;
 const int LIBDEFLATE_LEVEL = 12;
 
 double threadSeconds() {
@@ -42,16 +40,7 @@ double threadSeconds() {
 
 Bytes packOurs(const Bytes& data, const PpmChoice& ppm) {
   PackEncoder encoder(LzEncoder::DEFAULT_LEVEL, ppm);
-  Bytes packed;
-  const LzEncoder::Sink sink = [&packed](const uint8_t* bytes, size_t size) {
-    packed.insert(packed.end(), bytes, bytes + size);
-  };
-  encoder.beginFile(false);
-  for (size_t at = 0; at < data.size(); at += WRITE_PIECE) {
-    encoder.write(data.data() + at, std::min(WRITE_PIECE, data.size() - at), sink);
-  }
-  encoder.finishFile(sink);
-  return packed;
+  return packWhole(&encoder, data);
 }
 
 Bytes packLibdeflate(const Bytes& data) {
