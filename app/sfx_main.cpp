@@ -65,6 +65,8 @@ static void loadControlLibraries() {
 // Teardown after the dialog; the exit code is the recorded one, or 255 after a cancel.
 static int shutDown() {
   moduleState.mainDialog = nullptr;
+  destroyHtmlView(&moduleState.licenseView);
+  destroyHtmlView(&moduleState.textView);
   if (richEdit32 != nullptr) FreeLibrary(richEdit32);
   if (richEdit20 != nullptr) FreeLibrary(richEdit20);
   SfxSettings* const settings = &moduleState.settings;

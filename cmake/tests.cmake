@@ -92,6 +92,16 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
             $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots ${CMAKE_SOURCE_DIR}/translations)
   set_tests_properties(module_translation_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
 
+  # The HTML view: called directly by a probe over a text control of its own (the browser
+  # control missing, a document that never comes), and an installer with HTML texts.
+  add_executable(html_view_probe tests/wine/driver/html_view_probe.cpp ui/html_view.cpp)
+  target_link_libraries(html_view_probe PRIVATE test_stubs ole32)
+  target_link_options(html_view_probe PRIVATE -static)
+  add_test(NAME html_view_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/html_view_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver> $<TARGET_FILE:html_view_probe> ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(html_view_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 300)
+
   # Whole runs: parity with tul.exe x, Cancel, a full disk, elevation, a planted library.
   add_library(planted_library SHARED tests/wine/planted/planted_library.cpp)
   target_link_options(planted_library PRIVATE -static)

@@ -4,9 +4,10 @@
 #include "base/strings.h"
 #include "install/plain_text.h"
 
-// Plain text gets this style, as the view shows it.
-static const char PLAIN_STYLE[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
-static const char UTF8_HEAD[] = "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
+// Plain text gets this style, as the view shows it. The texts are only copied byte by byte,
+// so they need no boundary of their own, which the compiler would otherwise give them.
+alignas(char) static const char PLAIN_STYLE[] = "<style>body{font-family:\"Arial\";font-size:12;}</style>";
+alignas(char) static const char UTF8_HEAD[] = "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
 
 // The body of plain text as HTML: markup characters escaped, except the <br> that joins the
 // script's Text lines; a run of n blank-line separators (n + 1 line breaks) as n <br>, a

@@ -1,4 +1,4 @@
-// The licence dialog: the script's licence text (as plain text for now), Accept and Decline.
+// The licence dialog: the script's licence text in the HTML view, Accept and Decline.
 #include "ui/license_dialog.h"
 
 #include "base/memory.h"
@@ -16,7 +16,7 @@ static bool initLicenseDialog(HWND dialog) {
   runScript(moduleComment(), PASS_LICENSE, nullptr, windowsScriptSystem(), settings, nullptr);
   if (settings->licenseText == nullptr) return false;
   if (settings->licenseTitle[0] != 0) SetWindowTextA(dialog, settings->licenseTitle);
-  showHtmlAsText(dialog, LICENSE_TEXT, settings->licenseText);
+  showDialogText(&moduleState.licenseView, dialog, LICENSE_TEXT, settings->licenseText);
   memFree(settings->licenseText);
   settings->licenseText = nullptr;
   return true;

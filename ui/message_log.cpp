@@ -29,6 +29,8 @@ static void setLineFormat(HWND text, bool isError) {
 static void enterMessageMode(HWND text) {
   if (moduleState.messageMode) return;
   moduleState.messageMode = true;
+  hideHtml(&moduleState.textView);
+  ShowWindow(text, SW_SHOW);
   SetWindowTextA(text, "");
 }
 

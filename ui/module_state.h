@@ -6,6 +6,7 @@
 
 #include "base/memory.h"
 #include "install/sfx_settings.h"
+#include "ui/html_view.h"
 
 struct ModuleState {
   SfxSettings settings;
@@ -15,6 +16,8 @@ struct ModuleState {
   bool messageMode;  // the text area shows the message log instead of the comment
   GrowArray<uint8_t> comment;  // the archive comment, NUL-terminated; empty when none
   HANDLE elevatedProcess;  // the elevated copy this one started, waited for at the end
+  HtmlView textView;  // the start dialog's text
+  HtmlView licenseView;  // the licence dialog's text
 };
 
 extern ModuleState moduleState;

@@ -73,7 +73,7 @@ static void showDefaultText(HWND dialog) {
     if (strLength(html) + 1 + strLength(loadText(id)) >= HELP_TEXT_CAPACITY) break;
     strAppend(strAppend(html, " "), loadText(id));
   }
-  showHtmlAsText(dialog, STARTDLG_TEXT, html);
+  showDialogText(&moduleState.textView, dialog, STARTDLG_TEXT, html);
 }
 
 // The dialog pass: Title, Text and Path of the script change the dialog.
@@ -85,7 +85,7 @@ static void applyDialogPass(HWND dialog) {
     SetDlgItemTextA(dialog, STARTDLG_DESTINATION, state->proposedPath);
   }
   if (state->displayText != nullptr && state->silentMode == SILENT_NONE) {
-    showHtmlAsText(dialog, STARTDLG_TEXT, state->displayText);
+    showDialogText(&moduleState.textView, dialog, STARTDLG_TEXT, state->displayText);
   }
   memFree(state->displayText);
   state->displayText = nullptr;
