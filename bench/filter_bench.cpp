@@ -56,7 +56,7 @@ Bytes runOnce(FilterVm* vm, const FilterProgram& program, const Bytes& data, con
   storeLe32(global + VM_GLOBAL_BLOCK_LENGTH, uint32_t(data.size()));
   vm->r[VM_SP] = VM_STACK_TOP;
   vm->flags = 0;
-  vmExecute(vm, program.commands.data, program.commands.size);
+  runProgram(vm, &program);
   const uint32_t offset = vmLoad(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_OUTPUT_OFFSET) & VM_MEMORY_MASK;
   const uint32_t size = vmLoad(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH) & VM_MEMORY_MASK;
   return Bytes(vm->memory + offset, vm->memory + offset + size);
@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     standard.a.kind = VM_OPERAND_IMMEDIATE;
     standard.a.value = r.builtin;
     arrayPush(&native.commands, standard);
+    vmTranslate(native.commands.data, native.commands.size, &native.steps);
     Bytes nativeOut, interpretedOut;
     const double nativeSeconds = bestSeconds(&vm, native, data, registers, repeat, &nativeOut);
     std::printf("| %-18s | %11.1f |", r.name, double(r.size) / 1e6 / nativeSeconds);
