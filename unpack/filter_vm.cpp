@@ -209,125 +209,102 @@ void vmRelease(FilterVm* vm) {
 
 namespace {
 
-// The handlers a step can have. The two-operand commands that programs use in their loops
-// have one handler per form of their operands: the first a register or memory, the second
-// a value (register or immediate) or memory; every other command, and every other form,
-// takes the generic handler.
+// The handlers a step can have. The commands that programs use in their loops have one
+// handler per form of their operands that they occur in (the first operand a register or
+// memory, the second a value, register or immediate, or memory; a missing second operand
+// reads as the value 0); every other command, and every other form, takes the generic
+// handler, which decides the operands' kinds as it goes.
 enum StepHandler : uint8_t {
-  STEP_END, STEP_GENERIC, STEP_NOP, STEP_JUMP, STEP_JUMP_OPERAND, STEP_CALL, STEP_CALL_OPERAND, STEP_RET,
-  STEP_PUSH, STEP_POP, STEP_INC_R, STEP_INC_M, STEP_DEC_R, STEP_DEC_M, STEP_NEG_R, STEP_MOVZX_RM, STEP_MOVSX_RM,
+  STEP_END, STEP_GENERIC, STEP_JUMP, STEP_JUMP_OPERAND, STEP_CALL, STEP_CALL_OPERAND, STEP_RET, STEP_PUSH,
+  STEP_POP_R, STEP_MOVZX_RM, STEP_MOVSX_RM,
   STEP_MOV_RV, STEP_MOV_RM, STEP_MOV_MV, STEP_MOV_MM,
   STEP_ADD_RV, STEP_ADD_RM, STEP_ADD_MV,
-  STEP_SUB_RV, STEP_SUB_RM, STEP_SUB_MV,
-  STEP_CMP_RV, STEP_CMP_RM, STEP_CMP_MV,
-  STEP_AND_RV, STEP_AND_RM, STEP_AND_MV,
-  STEP_OR_RV, STEP_OR_RM, STEP_OR_MV,
-  STEP_XOR_RV, STEP_XOR_RM, STEP_XOR_MV,
-  STEP_TEST_RV, STEP_TEST_RM, STEP_TEST_MV,
-  STEP_SHL_RV, STEP_SHR_RV, STEP_SAR_RV, STEP_MUL_RV, STEP_MUL_RM,
+  STEP_SUB_RV, STEP_SUB_RM,
+  STEP_CMP_RV, STEP_CMP_RM,
+  STEP_AND_RV,
+  STEP_TEST_RV, STEP_TEST_MV,
+  STEP_INC_R, STEP_INC_M,
+  STEP_DEC_R, STEP_NEG_R, STEP_SHL_RV, STEP_SAR_RV, STEP_MUL_RM,
   STEP_HANDLER_COUNT
 };
 
-// Offsets from a command's first handler by the forms of its operands.
-enum OperandForms : uint8_t { FORMS_RV, FORMS_RM, FORMS_MV, FORMS_MM, FORMS_OTHER };
+// Operand forms, and the bit of each in a command's set of handled forms.
+enum OperandForm : uint8_t { FORM_RV, FORM_RM, FORM_MV, FORM_MM, FORM_OTHER };
+const uint8_t RV = 1 << FORM_RV, RM = 1 << FORM_RM, MV = 1 << FORM_MV, MM = 1 << FORM_MM;
 
-// The first handler of each two-operand command and the forms after it that it has.
-struct FormedHandler {
-  VmOpcode opcode;
-  StepHandler first;
-  OperandForms lastForm;
+// Per opcode: the handler of its first handled form, and the forms it has handlers for, in
+// the order above.
+struct FormHandlers {
+  uint8_t first;
+  uint8_t forms;
 };
 
-const FormedHandler FORMED_HANDLERS[] = {
-    {VM_MOV, STEP_MOV_RV, FORMS_MM}, {VM_ADD, STEP_ADD_RV, FORMS_MV}, {VM_SUB, STEP_SUB_RV, FORMS_MV},
-    {VM_CMP, STEP_CMP_RV, FORMS_MV}, {VM_AND, STEP_AND_RV, FORMS_MV}, {VM_OR, STEP_OR_RV, FORMS_MV},
-    {VM_XOR, STEP_XOR_RV, FORMS_MV}, {VM_TEST, STEP_TEST_RV, FORMS_MV}, {VM_SHL, STEP_SHL_RV, FORMS_RV},
-    {VM_SHR, STEP_SHR_RV, FORMS_RV}, {VM_SAR, STEP_SAR_RV, FORMS_RV}, {VM_MUL, STEP_MUL_RV, FORMS_RM},
+const FormHandlers FORM_HANDLERS[VM_OPCODE_COUNT] = {
+    {STEP_MOV_RV, RV | RM | MV | MM}, {STEP_CMP_RV, RV | RM}, {STEP_ADD_RV, RV | RM | MV}, {STEP_SUB_RV, RV | RM},
+    {}, {}, {STEP_INC_R, RV | MV}, {STEP_DEC_R, RV},  // jz jnz inc dec
+    {}, {}, {STEP_AND_RV, RV}, {},  // jmp xor and or
+    {STEP_TEST_RV, RV | MV}, {}, {}, {}, {}, {}, {}, {},  // test, the jumps, push
+    {STEP_POP_R, RV}, {}, {}, {},  // pop call ret not
+    {STEP_SHL_RV, RV}, {}, {STEP_SAR_RV, RV}, {STEP_NEG_R, RV},  // shl shr sar neg
+    {}, {}, {}, {},  // pusha popa pushf popf
+    {STEP_MOVZX_RM, RM}, {STEP_MOVSX_RM, RM}, {}, {STEP_MUL_RM, RM},  // movzx movsx xchg mul
+    {}, {}, {}, {}, {},  // div adc sbb nop standard
 };
 
-// The flags each conditional jump tests, and whether it jumps when they are all clear; jmp
-// tests none and always jumps.
-struct JumpCondition {
-  VmOpcode opcode;
-  uint32_t flags;
-  bool whenClear;
-};
-
-const JumpCondition JUMP_CONDITIONS[] = {
-    {VM_JZ, VM_FLAG_ZERO, false}, {VM_JNZ, VM_FLAG_ZERO, true}, {VM_JS, VM_FLAG_SIGN, false},
-    {VM_JNS, VM_FLAG_SIGN, true}, {VM_JB, VM_FLAG_CARRY, false}, {VM_JAE, VM_FLAG_CARRY, true},
-    {VM_JBE, VM_FLAG_CARRY | VM_FLAG_ZERO, false}, {VM_JA, VM_FLAG_CARRY | VM_FLAG_ZERO, true},
-    {VM_JMP, 0, true},
-};
+// The flags each jump tests, and whether it jumps when they are all clear (jmp tests none
+// and always jumps), from jz on; 0xFF marks the opcodes between them that are no jumps.
+const uint32_t NO_JUMP = 0xFF;
+const uint32_t CZ = VM_FLAG_CARRY | VM_FLAG_ZERO;
+const uint32_t JUMP_TESTS[] = {VM_FLAG_ZERO, VM_FLAG_ZERO, NO_JUMP, NO_JUMP, 0, NO_JUMP, NO_JUMP, NO_JUMP,
+                               NO_JUMP, VM_FLAG_SIGN, VM_FLAG_SIGN, VM_FLAG_CARRY, CZ, CZ, VM_FLAG_CARRY};
+const bool JUMP_WHEN_CLEAR[] = {false, true, false, false, true, false, false, false,
+                                false, false, true, false, false, true, true};
 
 bool isMemory(const VmOperand& op) { return op.kind == VM_OPERAND_MEMORY || op.kind == VM_OPERAND_ABSOLUTE; }
-bool isValue(const VmOperand& op) { return op.kind == VM_OPERAND_REGISTER || op.kind == VM_OPERAND_IMMEDIATE; }
 
-// The operand as a register plus a constant: its value for registers and immediates, its
-// address before masking for memory.
+OperandForm formOf(const VmCommand& c) {
+  const bool aRegister = c.a.kind == VM_OPERAND_REGISTER;
+  if (!aRegister && !isMemory(c.a)) return FORM_OTHER;
+  return OperandForm((aRegister ? FORM_RV : FORM_MV) + (isMemory(c.b) ? 1 : 0));
+}
+
+StepHandler handlerOf(const VmCommand& c) {
+  if (c.opcode >= VM_OPCODE_COUNT) return STEP_GENERIC;
+  const bool immediate = c.a.kind == VM_OPERAND_IMMEDIATE;
+  if (c.opcode >= VM_JZ && c.opcode <= VM_JAE && JUMP_TESTS[c.opcode - VM_JZ] != NO_JUMP) {
+    return immediate ? STEP_JUMP : STEP_JUMP_OPERAND;
+  }
+  if (c.opcode == VM_CALL) return immediate ? STEP_CALL : STEP_CALL_OPERAND;
+  if (c.opcode == VM_RET) return STEP_RET;
+  if (c.opcode == VM_PUSH && !isMemory(c.a)) return STEP_PUSH;
+  const FormHandlers h = FORM_HANDLERS[c.opcode];
+  const OperandForm form = formOf(c);
+  if (form == FORM_OTHER || (h.forms & (1 << form)) == 0) return STEP_GENERIC;
+  uint32_t handler = h.first;
+  for (uint32_t f = 0; f < form; ++f) handler += (h.forms >> f) & 1;
+  return StepHandler(handler);
+}
+
+// The operand as a register plus a constant: its value for registers and immediates (and
+// 0 when there is none), its address before masking for memory.
 void splitOperand(const VmOperand& op, uint8_t* reg, uint32_t* constant) {
   const bool hasRegister = op.kind == VM_OPERAND_REGISTER || op.kind == VM_OPERAND_MEMORY;
   *reg = hasRegister ? op.reg : uint8_t(VM_ZERO_REGISTER);
-  *constant = op.kind == VM_OPERAND_REGISTER ? 0 : op.value;
-}
-
-OperandForms formsOf(const VmCommand& c) {
-  const bool aRegister = c.a.kind == VM_OPERAND_REGISTER;
-  if (!aRegister && !isMemory(c.a)) return FORMS_OTHER;
-  if (isValue(c.b)) return aRegister ? FORMS_RV : FORMS_MV;
-  if (isMemory(c.b)) return aRegister ? FORMS_RM : FORMS_MM;
-  return FORMS_OTHER;
-}
-
-StepHandler formedHandler(const VmCommand& c) {
-  const OperandForms forms = formsOf(c);
-  for (const FormedHandler& h : FORMED_HANDLERS) {
-    if (h.opcode == c.opcode) return forms <= h.lastForm ? StepHandler(h.first + forms) : STEP_GENERIC;
-  }
-  return STEP_GENERIC;
-}
-
-bool isImmediate(const VmOperand& op) { return op.kind == VM_OPERAND_IMMEDIATE; }
-
-StepHandler singleOperandHandler(const VmCommand& c) {
-  const bool aRegister = c.a.kind == VM_OPERAND_REGISTER;
-  const bool aMemory = isMemory(c.a);
-  switch (c.opcode) {
-    case VM_INC: return aRegister ? STEP_INC_R : aMemory ? STEP_INC_M : STEP_GENERIC;
-    case VM_DEC: return aRegister ? STEP_DEC_R : aMemory ? STEP_DEC_M : STEP_GENERIC;
-    case VM_NEG: return aRegister ? STEP_NEG_R : STEP_GENERIC;
-    case VM_MOVZX: return aRegister && isMemory(c.b) ? STEP_MOVZX_RM : STEP_GENERIC;
-    case VM_MOVSX: return aRegister && isMemory(c.b) ? STEP_MOVSX_RM : STEP_GENERIC;
-    case VM_PUSH: return isValue(c.a) ? STEP_PUSH : STEP_GENERIC;
-    case VM_POP: return aRegister ? STEP_POP : STEP_GENERIC;
-    case VM_CALL: return isImmediate(c.a) ? STEP_CALL : STEP_CALL_OPERAND;
-    case VM_RET: return STEP_RET;
-    case VM_NOP: return STEP_NOP;
-    default: return formedHandler(c);
-  }
+  *constant = op.kind == VM_OPERAND_REGISTER || op.kind == VM_OPERAND_NONE ? 0 : op.value;
 }
 
 VmStep translateCommand(const VmCommand& c, uint32_t count) {
   VmStep s;
-  s.handler = singleOperandHandler(c);
+  s.handler = handlerOf(c);
   s.invert = 0;
   s.width = widthMask(c.byteMode);
   splitOperand(c.a, &s.ra, &s.da);
   splitOperand(c.b, &s.rb, &s.db);
-  // A pushed value is read as the second operand of the others.
-  if (s.handler == STEP_PUSH) {
-    s.rb = s.ra;
-    s.db = s.da;
+  if (s.handler == STEP_JUMP || s.handler == STEP_JUMP_OPERAND) {
+    s.db = JUMP_TESTS[c.opcode - VM_JZ];
+    s.invert = JUMP_WHEN_CLEAR[c.opcode - VM_JZ];
   }
-  for (const JumpCondition& j : JUMP_CONDITIONS) {
-    if (j.opcode != c.opcode) continue;
-    s.handler = isImmediate(c.a) ? STEP_JUMP : STEP_JUMP_OPERAND;
-    s.db = j.flags;
-    s.invert = j.whenClear;
-  }
-  if (isImmediate(c.a) && (s.handler == STEP_JUMP || s.handler == STEP_CALL)) {
-    s.da = c.a.value < count ? c.a.value : count;
-  }
+  if (s.handler == STEP_JUMP || s.handler == STEP_CALL) s.da = c.a.value < count ? c.a.value : count;
   return s;
 }
 
@@ -353,237 +330,167 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
   steps->data[count] = end;
 }
 
-// The interpreter, threaded: each handler ends by jumping straight to the next step's
-// handler. State: s is the step to run (its index is the command's), used the steps of
-// this run, flags the machine's flags (written back to the machine around the generic
-// handler and at the end), r the registers and mem the memory. Every command counts one
-// step before it runs. Control transfers (jumps taken, call, ret with a return address)
-// then test the budget: once it is used up the run fails, so a loop of any shape stops
-// after stepBudget steps. Straight-line commands never fail, as a program's length bounds
-// them. A transfer to an index at or past count reaches the end step, which ends the run.
+// The interpreter, threaded: each handler ends by going to the next step's handler. State:
+// s is the step to run (its index is the command's), r the registers (the zero register
+// after them), mem the memory, flags the machine's flags (written back around the generic
+// handler and at the end). Every command counts one step; the steps of a straight run are
+// counted when it ends, as s - block + 1 where block is the step the run began at. A
+// control transfer (a jump taken, call, ret with a return address) counts and then tests
+// the budget: once it is used up the run fails, so a loop of any shape stops after
+// stepBudget steps. Straight-line commands never fail, as a program's length bounds them.
+// A transfer to an index at or past count reaches the end step, which ends the run.
 //
-// The two-operand handlers read both operands at the command's width (a 32-bit load masked
-// to a byte is safe at any masked address thanks to the slack), compute, and write the
-// result at that width: into a register's low byte alone in byte mode.
+// Two-operand handlers read both operands at the command's width (a 32-bit load masked to a
+// byte is safe at any masked address thanks to the slack), compute, and write the result at
+// that width: into a register's low byte alone in byte mode.
 bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count) {
   static const void* const HANDLERS[STEP_HANDLER_COUNT] = {
-      &&end, &&generic, &&nop, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret,
-      &&push, &&pop, &&incR, &&incM, &&decR, &&decM, &&negR, &&movzxRM, &&movsxRM,
+      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push,
+      &&popR, &&movzxRM, &&movsxRM,
       &&movRV, &&movRM, &&movMV, &&movMM,
       &&addRV, &&addRM, &&addMV,
-      &&subRV, &&subRM, &&subMV,
-      &&cmpRV, &&cmpRM, &&cmpMV,
-      &&andRV, &&andRM, &&andMV,
-      &&orRV, &&orRM, &&orMV,
-      &&xorRV, &&xorRM, &&xorMV,
-      &&testRV, &&testRM, &&testMV,
-      &&shlRV, &&shrRV, &&sarRV, &&mulRV, &&mulRM,
+      &&subRV, &&subRM,
+      &&cmpRV, &&cmpRM,
+      &&andRV,
+      &&testRV, &&testMV,
+      &&incR, &&incM,
+      &&decR, &&negR, &&shlRV, &&sarRV, &&mulRM,
   };
   uint32_t* const r = vm->r;
   uint8_t* const mem = vm->memory;
-  const uint32_t budget = vm->stepBudget;
   uint32_t used = 0;
   uint32_t flags = vm->flags;
   uint32_t target = 0;
-  bool finished = true;
   const VmStep* s = steps;
+  const VmStep* block = steps;
   r[VM_ZERO_REGISTER] = 0;
 
-#define VM_DISPATCH() goto* HANDLERS[s->handler]
-#define VM_NEXT() \
-  do {            \
-    ++s;          \
-    VM_DISPATCH(); \
-  } while (0)
-#define VM_TRANSFER()                     \
-  do {                                    \
-    if (used >= budget) goto fail;        \
-    s = steps + (target < count ? target : count); \
-    VM_DISPATCH();                        \
-  } while (0)
 #define VM_CELL_A() (mem + ((r[s->ra] + s->da) & VM_MEMORY_MASK))
 #define VM_CELL_B() (mem + ((r[s->rb] + s->db) & VM_MEMORY_MASK))
 #define VM_VALUE_B() ((r[s->rb] + s->db) & w)
-// The forms of a two-operand command: the first operand a register (R) or memory (M), the
-// second a value (V, register or immediate) or memory. BODY computes res (preset to a)
-// and the flags from a and b.
-#define VM_FORM_R(LABEL, READ_B, BODY)          \
-  LABEL : {                                     \
-    ++used;                                     \
-    const uint32_t w = s->width;                \
-    uint32_t* const cell = &r[s->ra];           \
-    const uint32_t a = *cell & w, b = READ_B;   \
-    uint32_t res = a;                           \
-    BODY;                                       \
-    *cell = (*cell & ~w) | (res & w);           \
-    VM_NEXT();                                  \
+// The forms of a two-operand command. BODY computes res (preset to a) and the flags from
+// a and b.
+#define VM_FORM_R(LABEL, READ_B, BODY)        \
+  LABEL : {                                   \
+    const uint32_t w = s->width;              \
+    uint32_t* const cell = &r[s->ra];         \
+    const uint32_t a = *cell & w, b = READ_B; \
+    uint32_t res = a;                         \
+    static_cast<void>(b);                     \
+    BODY;                                     \
+    *cell = (*cell & ~w) | (res & w);         \
+    goto next;                                \
   }
-#define VM_FORM_MV(LABEL, BODY)                               \
-  LABEL : {                                                   \
-    ++used;                                                   \
-    const uint32_t w = s->width;                              \
-    uint8_t* const cell = VM_CELL_A();                        \
-    const uint32_t a = loadWidth(cell, w), b = VM_VALUE_B();  \
-    uint32_t res = a;                                         \
-    BODY;                                                     \
-    storeWidth(cell, res, w);                                 \
-    VM_NEXT();                                                \
+#define VM_FORM_M(LABEL, READ_B, BODY)                 \
+  LABEL : {                                            \
+    const uint32_t w = s->width;                       \
+    uint8_t* const cell = VM_CELL_A();                 \
+    const uint32_t a = loadWidth(cell, w), b = READ_B; \
+    uint32_t res = a;                                  \
+    static_cast<void>(b);                              \
+    BODY;                                              \
+    storeWidth(cell, res, w);                          \
+    goto next;                                         \
   }
-#define VM_FORM_RV(LABEL, BODY) VM_FORM_R(LABEL, VM_VALUE_B(), BODY)
-#define VM_FORM_RM(LABEL, BODY) VM_FORM_R(LABEL, loadWidth(VM_CELL_B(), w), BODY)
-#define VM_FORMS(RV, RM, MV, BODY) VM_FORM_RV(RV, BODY) VM_FORM_RM(RM, BODY) VM_FORM_MV(MV, BODY)
+#define VM_FROM_VALUE VM_VALUE_B()
+#define VM_FROM_MEMORY loadWidth(VM_CELL_B(), w)
+#define VM_ADD_BODY \
+  res = (a + b) & w; \
+  flags = carryIf(res < a) | (res == 0 ? VM_FLAG_ZERO : (res & signBitOf(w)) != 0 ? VM_FLAG_SIGN : 0)
 
-  VM_DISPATCH();
+  goto dispatch;
 
-  VM_FORMS(movRV, movRM, movMV, res = b)
-  VM_FORMS(addRV, addRM, addMV, res = (a + b) & w;
-           flags = carryIf(res < a) | (res == 0 ? VM_FLAG_ZERO : (res & signBitOf(w)) != 0 ? VM_FLAG_SIGN : 0))
-  VM_FORMS(subRV, subRM, subMV, res = a - b; flags = subtractFlags(a, res))
-  VM_FORMS(cmpRV, cmpRM, cmpMV, flags = subtractFlags(a, a - b))
-  VM_FORMS(andRV, andRM, andMV, res = a & b; flags = zeroSign(res))
-  VM_FORMS(orRV, orRM, orMV, res = a | b; flags = zeroSign(res))
-  VM_FORMS(xorRV, xorRM, xorMV, res = a ^ b; flags = zeroSign(res))
-  VM_FORMS(testRV, testRM, testMV, flags = zeroSign(a & b))
-  VM_FORM_RV(shlRV, res = a << (b & SHIFT_MASK);
-           flags = zeroSign(res) | carryIf(((a << ((b - 1) & SHIFT_MASK)) & VM_FLAG_SIGN) != 0))
-  VM_FORM_RV(shrRV, res = a >> (b & SHIFT_MASK);
-           flags = zeroSign(res) | carryIf(((a >> ((b - 1) & SHIFT_MASK)) & 1) != 0))
-  VM_FORM_RV(sarRV, res = uint32_t(shiftRightArithmetic(int32_t(a), b & SHIFT_MASK));
-           flags = zeroSign(res) | carryIf((shiftRightArithmetic(int32_t(a), (b - 1) & SHIFT_MASK) & 1) != 0))
-  VM_FORM_RV(mulRV, res = a * b)
-  VM_FORM_RM(mulRM, res = a * b)
+  VM_FORM_R(movRV, VM_FROM_VALUE, res = b)
+  VM_FORM_R(movRM, VM_FROM_MEMORY, res = b)
+  VM_FORM_M(movMV, VM_FROM_VALUE, res = b)
+  VM_FORM_M(movMM, VM_FROM_MEMORY, res = b)
+  VM_FORM_R(addRV, VM_FROM_VALUE, VM_ADD_BODY)
+  VM_FORM_R(addRM, VM_FROM_MEMORY, VM_ADD_BODY)
+  VM_FORM_M(addMV, VM_FROM_VALUE, VM_ADD_BODY)
+  VM_FORM_R(subRV, VM_FROM_VALUE, res = a - b; flags = subtractFlags(a, res))
+  VM_FORM_R(subRM, VM_FROM_MEMORY, res = a - b; flags = subtractFlags(a, res))
+  VM_FORM_R(cmpRV, VM_FROM_VALUE, flags = subtractFlags(a, a - b))
+  VM_FORM_R(cmpRM, VM_FROM_MEMORY, flags = subtractFlags(a, a - b))
+  VM_FORM_R(andRV, VM_FROM_VALUE, res = a & b; flags = zeroSign(res))
+  VM_FORM_R(testRV, VM_FROM_VALUE, flags = zeroSign(a & b))
+  VM_FORM_M(testMV, VM_FROM_VALUE, flags = zeroSign(a & b))
+  VM_FORM_R(incR, VM_FROM_VALUE, res = (a + 1) & w; flags = zeroSign(res))
+  VM_FORM_M(incM, VM_FROM_VALUE, res = (a + 1) & w; flags = zeroSign(res))
+  VM_FORM_R(decR, VM_FROM_VALUE, res = a - 1; flags = zeroSign(res))
+  VM_FORM_R(negR, VM_FROM_VALUE, res = 0 - a; flags = res == 0 ? VM_FLAG_ZERO : VM_FLAG_CARRY | (res & VM_FLAG_SIGN))
+  VM_FORM_R(shlRV, VM_FROM_VALUE, res = a << (b & SHIFT_MASK);
+            flags = zeroSign(res) | carryIf(((a << ((b - 1) & SHIFT_MASK)) & VM_FLAG_SIGN) != 0))
+  VM_FORM_R(sarRV, VM_FROM_VALUE, res = uint32_t(shiftRightArithmetic(int32_t(a), b & SHIFT_MASK));
+            flags = zeroSign(res) | carryIf((shiftRightArithmetic(int32_t(a), (b - 1) & SHIFT_MASK) & 1) != 0))
+  VM_FORM_R(mulRM, VM_FROM_MEMORY, res = a * b)
 
-movMM : {
-  ++used;
-  const uint32_t w = s->width;
-  storeWidth(VM_CELL_A(), loadWidth(VM_CELL_B(), w), w);
-  VM_NEXT();
-}
-incR : {
-  ++used;
-  const uint32_t w = s->width;
-  const uint32_t res = (r[s->ra] + 1) & w;
-  flags = zeroSign(res);
-  r[s->ra] = (r[s->ra] & ~w) | res;
-  VM_NEXT();
-}
-incM : {
-  ++used;
-  const uint32_t w = s->width;
-  uint8_t* const cell = VM_CELL_A();
-  const uint32_t res = (loadWidth(cell, w) + 1) & w;
-  flags = zeroSign(res);
-  storeWidth(cell, res, w);
-  VM_NEXT();
-}
-decR : {
-  ++used;
-  const uint32_t w = s->width;
-  const uint32_t res = (r[s->ra] & w) - 1;
-  flags = zeroSign(res);
-  r[s->ra] = (r[s->ra] & ~w) | (res & w);
-  VM_NEXT();
-}
-decM : {
-  ++used;
-  const uint32_t w = s->width;
-  uint8_t* const cell = VM_CELL_A();
-  const uint32_t res = loadWidth(cell, w) - 1;
-  flags = zeroSign(res);
-  storeWidth(cell, res, w);
-  VM_NEXT();
-}
-negR : {
-  ++used;
-  const uint32_t w = s->width;
-  const uint32_t res = 0 - (r[s->ra] & w);
-  flags = res == 0 ? VM_FLAG_ZERO : VM_FLAG_CARRY | (res & VM_FLAG_SIGN);
-  r[s->ra] = (r[s->ra] & ~w) | (res & w);
-  VM_NEXT();
-}
-movzxRM : {
-  ++used;
+movzxRM:
   r[s->ra] = *VM_CELL_B();
-  VM_NEXT();
-}
-movsxRM : {
-  ++used;
+  goto next;
+movsxRM:
   r[s->ra] = uint32_t(int32_t(int8_t(*VM_CELL_B())));
-  VM_NEXT();
-}
-push : {
-  ++used;
-  const uint32_t value = r[s->rb] + s->db;
-  r[VM_SP] -= WORD_BYTES;
-  vmStore(vm, r[VM_SP], value);
-  VM_NEXT();
-}
-pop : {
-  ++used;
-  const uint32_t value = vmLoad(vm, r[VM_SP]);
-  r[VM_SP] += WORD_BYTES;
-  r[s->ra] = value;
-  VM_NEXT();
-}
-nop : {
-  ++used;
-  VM_NEXT();
-}
-generic : {
-  ++used;
+  goto next;
+push:
+  push(vm, r[s->ra] + s->da);
+  goto next;
+popR:
+  target = pop(vm);
+  r[s->ra] = target;
+  goto next;
+generic:
   vm->flags = flags;
   runCommand(vm, commands[s - steps]);
   flags = vm->flags;
-  VM_NEXT();
-}
-jump : {
-  ++used;
-  if (((flags & s->db) != 0) == (s->invert != 0)) VM_NEXT();
+next:
+  ++s;
+dispatch:
+  goto* HANDLERS[s->handler];
+
+jump:
+  if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
   target = s->da;
-  VM_TRANSFER();
-}
-jumpOperand : {
-  ++used;
-  if (((flags & s->db) != 0) == (s->invert != 0)) VM_NEXT();
+  goto transfer;
+jumpOperand:
+  if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
   target = readOperand(vm, commands[s - steps].a, false);
-  VM_TRANSFER();
-}
-call : {
-  ++used;
+  goto transfer;
+call:
   push(vm, uint32_t(s - steps) + 1);
   target = s->da;
-  VM_TRANSFER();
-}
-callOperand : {
-  ++used;
+  goto transfer;
+callOperand:
   push(vm, uint32_t(s - steps) + 1);
   target = readOperand(vm, commands[s - steps].a, false);
-  VM_TRANSFER();
-}
-ret : {
-  ++used;
-  if (r[VM_SP] >= VM_STACK_TOP) goto end;
+  goto transfer;
+ret:
+  if (r[VM_SP] >= VM_STACK_TOP) {
+    ++s;  // counts the ret
+    goto end;
+  }
   target = pop(vm);
-  VM_TRANSFER();
-}
-fail:
-  finished = false;
+transfer:
+  used += uint32_t(s - block) + 1;
+  if (used >= vm->stepBudget) {
+    vm->flags = flags;
+    vm->stepsUsed = used;
+    return false;
+  }
+  s = steps + (target < count ? target : count);
+  block = s;
+  goto dispatch;
 end:
   vm->flags = flags;
-  vm->stepsUsed = used;
-  return finished;
+  vm->stepsUsed = used + uint32_t(s - block);
+  return true;
 
-#undef VM_DISPATCH
-#undef VM_NEXT
-#undef VM_TRANSFER
 #undef VM_CELL_A
 #undef VM_CELL_B
 #undef VM_VALUE_B
 #undef VM_FORM_R
-#undef VM_FORM_MV
-#undef VM_FORM_RV
-#undef VM_FORM_RM
-#undef VM_FORMS
+#undef VM_FORM_M
+#undef VM_FROM_VALUE
+#undef VM_FROM_MEMORY
+#undef VM_ADD_BODY
 }
 
 bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count) {
