@@ -228,6 +228,14 @@ enum StepHandler : uint8_t {
   STEP_HANDLER_COUNT
 };
 
+// Builds optimised for size (the module) leave the handlers of the forms out: the commands
+// that would take them run through the generic handler, which tests compare with them.
+#if defined(__OPTIMIZE_SIZE__)
+#define VM_FORM_HANDLERS 0
+#else
+#define VM_FORM_HANDLERS 1
+#endif
+
 // Operand forms, and the bit of each in a command's set of handled forms.
 enum OperandForm : uint8_t { FORM_RV, FORM_RM, FORM_MV, FORM_MM, FORM_OTHER };
 const uint8_t RV = 1 << FORM_RV, RM = 1 << FORM_RM, MV = 1 << FORM_MV, MM = 1 << FORM_MM;
@@ -268,7 +276,7 @@ OperandForm formOf(const VmCommand& c) {
   return OperandForm((aRegister ? FORM_RV : FORM_MV) + (isMemory(c.b) ? 1 : 0));
 }
 
-StepHandler handlerOf(const VmCommand& c) {
+StepHandler handlerOf(const VmCommand& c, bool formHandlers) {
   if (c.opcode >= VM_OPCODE_COUNT) return STEP_GENERIC;
   const bool immediate = c.a.kind == VM_OPERAND_IMMEDIATE;
   if (c.opcode >= VM_JZ && c.opcode <= VM_JAE && JUMP_TESTS[c.opcode - VM_JZ] != NO_JUMP) {
@@ -277,6 +285,7 @@ StepHandler handlerOf(const VmCommand& c) {
   if (c.opcode == VM_CALL) return immediate ? STEP_CALL : STEP_CALL_OPERAND;
   if (c.opcode == VM_RET) return STEP_RET;
   if (c.opcode == VM_PUSH && !isMemory(c.a)) return STEP_PUSH;
+  if (!formHandlers || !VM_FORM_HANDLERS) return STEP_GENERIC;
   const FormHandlers h = FORM_HANDLERS[c.opcode];
   const OperandForm form = formOf(c);
   if (form == FORM_OTHER || (h.forms & (1 << form)) == 0) return STEP_GENERIC;
@@ -293,9 +302,9 @@ void splitOperand(const VmOperand& op, uint8_t* reg, uint32_t* constant) {
   *constant = op.kind == VM_OPERAND_REGISTER || op.kind == VM_OPERAND_NONE ? 0 : op.value;
 }
 
-VmStep translateCommand(const VmCommand& c, uint32_t count) {
+VmStep translateCommand(const VmCommand& c, uint32_t count, bool formHandlers) {
   VmStep s;
-  s.handler = handlerOf(c);
+  s.handler = handlerOf(c, formHandlers);
   s.invert = 0;
   s.width = widthMask(c.byteMode);
   splitOperand(c.a, &s.ra, &s.da);
@@ -308,11 +317,11 @@ VmStep translateCommand(const VmCommand& c, uint32_t count) {
   return s;
 }
 
-uint32_t signBitOf(uint32_t width) { return (width >> 1) + 1; }
+inline uint32_t signBitOf(uint32_t width) { return (width >> 1) + 1; }
 
-uint32_t loadWidth(const uint8_t* cell, uint32_t width) { return loadLe32(cell) & width; }
+inline uint32_t loadWidth(const uint8_t* cell, uint32_t width) { return loadLe32(cell) & width; }
 
-void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
+inline void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
   if (width == BYTE_MASK) {
     cell[0] = uint8_t(value);
   } else {
@@ -322,9 +331,9 @@ void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
 
 }  // namespace
 
-void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps) {
+void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
   arrayResize(steps, count + 1);
-  for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count);
+  for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count, formHandlers);
   VmStep end = {};
   end.handler = STEP_END;
   steps->data[count] = end;
@@ -344,20 +353,28 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
 // byte is safe at any masked address thanks to the slack), compute, and write the result at
 // that width: into a register's low byte alone in byte mode.
 bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count) {
+#if VM_FORM_HANDLERS
+#define VM_FORMED(LABEL) &&LABEL
+#else
+#define VM_FORMED(LABEL) &&generic
+#endif
   static const void* const HANDLERS[STEP_HANDLER_COUNT] = {
       &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push,
-      &&popR, &&movzxRM, &&movsxRM,
-      &&movRV, &&movRM, &&movMV, &&movMM,
-      &&addRV, &&addRM, &&addMV,
-      &&subRV, &&subRM,
-      &&cmpRV, &&cmpRM,
-      &&andRV,
-      &&testRV, &&testMV,
-      &&incR, &&incM,
-      &&decR, &&negR, &&shlRV, &&sarRV, &&mulRM,
+      &&popR, VM_FORMED(movzxRM), VM_FORMED(movsxRM),
+      VM_FORMED(movRV), VM_FORMED(movRM), VM_FORMED(movMV), VM_FORMED(movMM),
+      VM_FORMED(addRV), VM_FORMED(addRM), VM_FORMED(addMV),
+      VM_FORMED(subRV), VM_FORMED(subRM),
+      VM_FORMED(cmpRV), VM_FORMED(cmpRM),
+      VM_FORMED(andRV),
+      VM_FORMED(testRV), VM_FORMED(testMV),
+      VM_FORMED(incR), VM_FORMED(incM),
+      VM_FORMED(decR), VM_FORMED(negR), VM_FORMED(shlRV), VM_FORMED(sarRV), VM_FORMED(mulRM),
   };
+#undef VM_FORMED
   uint32_t* const r = vm->r;
+#if VM_FORM_HANDLERS
   uint8_t* const mem = vm->memory;
+#endif
   uint32_t used = 0;
   uint32_t flags = vm->flags;
   uint32_t target = 0;
@@ -400,6 +417,7 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 
   goto dispatch;
 
+#if VM_FORM_HANDLERS
   VM_FORM_R(movRV, VM_FROM_VALUE, res = b)
   VM_FORM_R(movRM, VM_FROM_MEMORY, res = b)
   VM_FORM_M(movMV, VM_FROM_VALUE, res = b)
@@ -430,6 +448,7 @@ movzxRM:
 movsxRM:
   r[s->ra] = uint32_t(int32_t(int8_t(*VM_CELL_B())));
   goto next;
+#endif
 push:
   push(vm, r[s->ra] + s->da);
   goto next;
@@ -493,10 +512,10 @@ end:
 #undef VM_ADD_BODY
 }
 
-bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count) {
+bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers) {
   GrowArray<VmStep> steps;
   arrayInit(&steps);
-  vmTranslate(commands, count, &steps);
+  vmTranslate(commands, count, &steps, formHandlers);
   const bool finished = vmRun(vm, steps.data, commands, count);
   arrayClear(&steps);
   return finished;

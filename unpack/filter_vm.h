@@ -97,8 +97,10 @@ void vmAllocate(FilterVm* vm);
 void vmRelease(FilterVm* vm);
 
 // Makes `steps` the count + 1 steps of commands[0..count), the last one ending the run.
-// Out of memory ends the process.
-void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps);
+// formHandlers false sends every command without a control transfer through the generic
+// handler (builds optimised for size always do), which tests compare with the handlers of
+// the operand forms. Out of memory ends the process.
+void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers = true);
 
 // Runs commands[0..count) from command 0 on the current machine state, given their steps
 // from vmTranslate. False when the step budget ran out at a taken jump, call or ret. A
@@ -107,7 +109,7 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
 bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count);
 
 // vmRun on commands translated for this run alone.
-bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count);
+bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers = true);
 
 // Right shift that keeps the sign, spelled out since shifting a negative value is not
 // portable arithmetic.
