@@ -225,6 +225,9 @@ enum StepHandler : uint8_t {
   STEP_TEST_RV, STEP_TEST_MV,
   STEP_INC_R, STEP_INC_M,
   STEP_DEC_R, STEP_NEG_R, STEP_SHL_RV, STEP_SAR_RV, STEP_MUL_RM,
+  // A comparison followed by a jump to an immediate target: the comparison's handler goes
+  // on to the jump's without a dispatch. The jump keeps its own step, for jumps to it.
+  STEP_CMP_RV_JUMP, STEP_CMP_RM_JUMP, STEP_TEST_RV_JUMP,
   STEP_HANDLER_COUNT
 };
 
@@ -334,6 +337,13 @@ inline void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
 void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
   arrayResize(steps, count + 1);
   for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count, formHandlers);
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    uint8_t* const handler = &steps->data[i].handler;
+    if (steps->data[i + 1].handler != STEP_JUMP) continue;
+    if (*handler == STEP_CMP_RV) *handler = STEP_CMP_RV_JUMP;
+    if (*handler == STEP_CMP_RM) *handler = STEP_CMP_RM_JUMP;
+    if (*handler == STEP_TEST_RV) *handler = STEP_TEST_RV_JUMP;
+  }
   VmStep end = {};
   end.handler = STEP_END;
   steps->data[count] = end;
@@ -369,12 +379,14 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
       VM_FORMED(testRV), VM_FORMED(testMV),
       VM_FORMED(incR), VM_FORMED(incM),
       VM_FORMED(decR), VM_FORMED(negR), VM_FORMED(shlRV), VM_FORMED(sarRV), VM_FORMED(mulRM),
+      VM_FORMED(cmpRVJump), VM_FORMED(cmpRMJump), VM_FORMED(testRVJump),
   };
 #undef VM_FORMED
   uint32_t* const r = vm->r;
 #if VM_FORM_HANDLERS
   uint8_t* const mem = vm->memory;
 #endif
+  const uint32_t budget = vm->stepBudget;
   uint32_t used = 0;
   uint32_t flags = vm->flags;
   uint32_t target = 0;
@@ -387,7 +399,8 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 #define VM_VALUE_B() ((r[s->rb] + s->db) & w)
 // The forms of a two-operand command. BODY computes res (preset to a) and the flags from
 // a and b.
-#define VM_FORM_R(LABEL, READ_B, BODY)        \
+#define VM_FORM_R(LABEL, READ_B, BODY) VM_FORM_R_THEN(LABEL, READ_B, BODY, next)
+#define VM_FORM_R_THEN(LABEL, READ_B, BODY, THEN) \
   LABEL : {                                   \
     const uint32_t w = s->width;              \
     uint32_t* const cell = &r[s->ra];         \
@@ -396,7 +409,7 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
     static_cast<void>(b);                     \
     BODY;                                     \
     *cell = (*cell & ~w) | (res & w);         \
-    goto next;                                \
+    goto THEN;                                \
   }
 #define VM_FORM_M(LABEL, READ_B, BODY)                 \
   LABEL : {                                            \
@@ -431,6 +444,9 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
   VM_FORM_R(cmpRM, VM_FROM_MEMORY, flags = subtractFlags(a, a - b))
   VM_FORM_R(andRV, VM_FROM_VALUE, res = a & b; flags = zeroSign(res))
   VM_FORM_R(testRV, VM_FROM_VALUE, flags = zeroSign(a & b))
+  VM_FORM_R_THEN(cmpRVJump, VM_FROM_VALUE, flags = subtractFlags(a, a - b), nextJump)
+  VM_FORM_R_THEN(cmpRMJump, VM_FROM_MEMORY, flags = subtractFlags(a, a - b), nextJump)
+  VM_FORM_R_THEN(testRVJump, VM_FROM_VALUE, flags = zeroSign(a & b), nextJump)
   VM_FORM_M(testMV, VM_FROM_VALUE, flags = zeroSign(a & b))
   VM_FORM_R(incR, VM_FROM_VALUE, res = (a + 1) & w; flags = zeroSign(res))
   VM_FORM_M(incM, VM_FROM_VALUE, res = (a + 1) & w; flags = zeroSign(res))
@@ -448,6 +464,9 @@ movzxRM:
 movsxRM:
   r[s->ra] = uint32_t(int32_t(int8_t(*VM_CELL_B())));
   goto next;
+nextJump:
+  ++s;
+  goto jump;
 #endif
 push:
   push(vm, r[s->ra] + s->da);
@@ -467,8 +486,11 @@ dispatch:
 
 jump:
   if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
-  target = s->da;
-  goto transfer;
+  used += uint32_t(s - block) + 1;
+  if (used >= budget) goto fail;
+  s = steps + s->da;  // inside the program or the end step
+  block = s;
+  goto dispatch;
 jumpOperand:
   if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
   target = readOperand(vm, commands[s - steps].a, false);
@@ -489,11 +511,7 @@ ret:
   target = pop(vm);
 transfer:
   used += uint32_t(s - block) + 1;
-  if (used >= vm->stepBudget) {
-    vm->flags = flags;
-    vm->stepsUsed = used;
-    return false;
-  }
+  if (used >= budget) goto fail;
   s = steps + (target < count ? target : count);
   block = s;
   goto dispatch;
@@ -501,11 +519,16 @@ end:
   vm->flags = flags;
   vm->stepsUsed = used + uint32_t(s - block);
   return true;
+fail:
+  vm->flags = flags;
+  vm->stepsUsed = used;
+  return false;
 
 #undef VM_CELL_A
 #undef VM_CELL_B
 #undef VM_VALUE_B
 #undef VM_FORM_R
+#undef VM_FORM_R_THEN
 #undef VM_FORM_M
 #undef VM_FROM_VALUE
 #undef VM_FROM_MEMORY
