@@ -228,8 +228,12 @@ enum StepHandler : uint8_t {
   // A comparison followed by a jump to an immediate target: the comparison's handler goes
   // on to the jump's without a dispatch. The jump keeps its own step, for jumps to it.
   STEP_CMP_RV_JUMP, STEP_CMP_RM_JUMP, STEP_TEST_RV_JUMP,
-  STEP_HANDLER_COUNT
+  // The same handlers again (from STEP_MOV_RV on), for 32-bit operands alone.
+  STEP_WORD_HANDLERS,
+  STEP_HANDLER_COUNT = STEP_WORD_HANDLERS + (STEP_WORD_HANDLERS - STEP_MOV_RV)
 };
+
+const uint32_t WORD_MASK = 0xFFFFFFFF;
 
 // Builds optimised for size (the module) leave the handlers of the forms out: the commands
 // that would take them run through the generic handler, which tests compare with them.
@@ -344,6 +348,10 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
     if (*handler == STEP_CMP_RM) *handler = STEP_CMP_RM_JUMP;
     if (*handler == STEP_TEST_RV) *handler = STEP_TEST_RV_JUMP;
   }
+  for (uint32_t i = 0; i < count; ++i) {
+    VmStep* const step = &steps->data[i];
+    if (step->handler >= STEP_MOV_RV && step->width == WORD_MASK) step->handler += STEP_WORD_HANDLERS - STEP_MOV_RV;
+  }
   VmStep end = {};
   end.handler = STEP_END;
   steps->data[count] = end;
@@ -363,25 +371,51 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
 // byte is safe at any masked address thanks to the slack), compute, and write the result at
 // that width: into a register's low byte alone in byte mode.
 bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count) {
+// The handlers of the operand forms, in the order of their steps: name, first operand (a
+// register or memory), how the second is read, the body, where the handler goes on. BODY
+// computes res (preset to a) and the flags from a and b at the width w.
+#define VM_FORMED_HANDLERS(X)                                  \
+  X(movRV, R, VM_FROM_VALUE, res = b, next)                   \
+  X(movRM, R, VM_FROM_MEMORY, res = b, next)                  \
+  X(movMV, M, VM_FROM_VALUE, res = b, next)                   \
+  X(movMM, M, VM_FROM_MEMORY, res = b, next)                  \
+  X(addRV, R, VM_FROM_VALUE, VM_ADD_BODY, next)               \
+  X(addRM, R, VM_FROM_MEMORY, VM_ADD_BODY, next)              \
+  X(addMV, M, VM_FROM_VALUE, VM_ADD_BODY, next)               \
+  X(subRV, R, VM_FROM_VALUE, VM_SUB_BODY, next)               \
+  X(subRM, R, VM_FROM_MEMORY, VM_SUB_BODY, next)              \
+  X(cmpRV, R, VM_FROM_VALUE, VM_CMP_BODY, next)               \
+  X(cmpRM, R, VM_FROM_MEMORY, VM_CMP_BODY, next)              \
+  X(andRV, R, VM_FROM_VALUE, VM_AND_BODY, next)               \
+  X(testRV, R, VM_FROM_VALUE, VM_TEST_BODY, next)             \
+  X(testMV, M, VM_FROM_VALUE, VM_TEST_BODY, next)             \
+  X(incR, R, VM_FROM_VALUE, VM_INC_BODY, next)                \
+  X(incM, M, VM_FROM_VALUE, VM_INC_BODY, next)                \
+  X(decR, R, VM_FROM_VALUE, VM_DEC_BODY, next)                \
+  X(negR, R, VM_FROM_VALUE, VM_NEG_BODY, next)                \
+  X(shlRV, R, VM_FROM_VALUE, VM_SHL_BODY, next)               \
+  X(sarRV, R, VM_FROM_VALUE, VM_SAR_BODY, next)               \
+  X(mulRM, R, VM_FROM_MEMORY, res = a * b, next)              \
+  X(cmpRVJump, R, VM_FROM_VALUE, VM_CMP_BODY, nextJump)       \
+  X(cmpRMJump, R, VM_FROM_MEMORY, VM_CMP_BODY, nextJump)      \
+  X(testRVJump, R, VM_FROM_VALUE, VM_TEST_BODY, nextJump)
 #if VM_FORM_HANDLERS
-#define VM_FORMED(LABEL) &&LABEL
+#define VM_FORMED(LABEL) &&LABEL,
 #else
-#define VM_FORMED(LABEL) &&generic
+#define VM_FORMED(LABEL) &&generic,
 #endif
-  static const void* const HANDLERS[STEP_HANDLER_COUNT] = {
-      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push,
-      &&popR, VM_FORMED(movzxRM), VM_FORMED(movsxRM),
-      VM_FORMED(movRV), VM_FORMED(movRM), VM_FORMED(movMV), VM_FORMED(movMM),
-      VM_FORMED(addRV), VM_FORMED(addRM), VM_FORMED(addMV),
-      VM_FORMED(subRV), VM_FORMED(subRM),
-      VM_FORMED(cmpRV), VM_FORMED(cmpRM),
-      VM_FORMED(andRV),
-      VM_FORMED(testRV), VM_FORMED(testMV),
-      VM_FORMED(incR), VM_FORMED(incM),
-      VM_FORMED(decR), VM_FORMED(negR), VM_FORMED(shlRV), VM_FORMED(sarRV), VM_FORMED(mulRM),
-      VM_FORMED(cmpRVJump), VM_FORMED(cmpRMJump), VM_FORMED(testRVJump),
+#define VM_ANY_WIDTH_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME)
+#define VM_WORD_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME##Word)
+  static const void* const HANDLERS[] = {
+      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR,
+      VM_FORMED(movzxRM) VM_FORMED(movsxRM)
+      VM_FORMED_HANDLERS(VM_ANY_WIDTH_ENTRY)
+      VM_FORMED_HANDLERS(VM_WORD_ENTRY)
   };
+  static_assert(sizeof HANDLERS / sizeof HANDLERS[0] == STEP_HANDLER_COUNT, "a label for every handler");
 #undef VM_FORMED
+#undef VM_ANY_WIDTH_ENTRY
+#undef VM_WORD_ENTRY
   uint32_t* const r = vm->r;
 #if VM_FORM_HANDLERS
   uint8_t* const mem = vm->memory;
@@ -397,66 +431,56 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 #define VM_CELL_A() (mem + ((r[s->ra] + s->da) & VM_MEMORY_MASK))
 #define VM_CELL_B() (mem + ((r[s->rb] + s->db) & VM_MEMORY_MASK))
 #define VM_VALUE_B() ((r[s->rb] + s->db) & w)
-// The forms of a two-operand command. BODY computes res (preset to a) and the flags from
-// a and b.
-#define VM_FORM_R(LABEL, READ_B, BODY) VM_FORM_R_THEN(LABEL, READ_B, BODY, next)
-#define VM_FORM_R_THEN(LABEL, READ_B, BODY, THEN) \
-  LABEL : {                                   \
-    const uint32_t w = s->width;              \
-    uint32_t* const cell = &r[s->ra];         \
-    const uint32_t a = *cell & w, b = READ_B; \
-    uint32_t res = a;                         \
-    static_cast<void>(b);                     \
-    BODY;                                     \
-    *cell = (*cell & ~w) | (res & w);         \
-    goto THEN;                                \
+// A handler of the list: at the step's width (any) or at 32 bits (Word), where the masks
+// fold away.
+#define VM_HANDLER_R(LABEL, WIDTH, READ_B, BODY, THEN) \
+  LABEL : {                                           \
+    const uint32_t w = WIDTH;                         \
+    uint32_t* const cell = &r[s->ra];                 \
+    const uint32_t a = *cell & w, b = READ_B;         \
+    uint32_t res = a;                                 \
+    static_cast<void>(b);                             \
+    BODY;                                             \
+    *cell = (*cell & ~w) | (res & w);                 \
+    goto THEN;                                        \
   }
-#define VM_FORM_M(LABEL, READ_B, BODY)                 \
-  LABEL : {                                            \
-    const uint32_t w = s->width;                       \
-    uint8_t* const cell = VM_CELL_A();                 \
+#define VM_HANDLER_M(LABEL, WIDTH, READ_B, BODY, THEN) \
+  LABEL : {                                           \
+    const uint32_t w = WIDTH;                         \
+    uint8_t* const cell = VM_CELL_A();                \
     const uint32_t a = loadWidth(cell, w), b = READ_B; \
-    uint32_t res = a;                                  \
-    static_cast<void>(b);                              \
-    BODY;                                              \
-    storeWidth(cell, res, w);                          \
-    goto next;                                         \
+    uint32_t res = a;                                 \
+    static_cast<void>(b);                             \
+    BODY;                                             \
+    storeWidth(cell, res, w);                         \
+    goto THEN;                                        \
   }
+#define VM_ANY_WIDTH_HANDLER(NAME, A, READ_B, BODY, THEN) VM_HANDLER_##A(NAME, s->width, READ_B, BODY, THEN)
+#define VM_WORD_HANDLER(NAME, A, READ_B, BODY, THEN) VM_HANDLER_##A(NAME##Word, WORD_MASK, READ_B, BODY, THEN)
 #define VM_FROM_VALUE VM_VALUE_B()
 #define VM_FROM_MEMORY loadWidth(VM_CELL_B(), w)
 #define VM_ADD_BODY \
   res = (a + b) & w; \
   flags = carryIf(res < a) | (res == 0 ? VM_FLAG_ZERO : (res & signBitOf(w)) != 0 ? VM_FLAG_SIGN : 0)
+#define VM_SUB_BODY res = a - b; flags = subtractFlags(a, res)
+#define VM_CMP_BODY flags = subtractFlags(a, a - b)
+#define VM_AND_BODY res = a & b; flags = zeroSign(res)
+#define VM_TEST_BODY flags = zeroSign(a & b)
+#define VM_INC_BODY res = (a + 1) & w; flags = zeroSign(res)
+#define VM_DEC_BODY res = a - 1; flags = zeroSign(res)
+#define VM_NEG_BODY res = 0 - a; flags = res == 0 ? VM_FLAG_ZERO : VM_FLAG_CARRY | (res & VM_FLAG_SIGN)
+#define VM_SHL_BODY \
+  res = a << (b & SHIFT_MASK); \
+  flags = zeroSign(res) | carryIf(((a << ((b - 1) & SHIFT_MASK)) & VM_FLAG_SIGN) != 0)
+#define VM_SAR_BODY \
+  res = uint32_t(shiftRightArithmetic(int32_t(a), b & SHIFT_MASK)); \
+  flags = zeroSign(res) | carryIf((shiftRightArithmetic(int32_t(a), (b - 1) & SHIFT_MASK) & 1) != 0)
 
   goto dispatch;
 
 #if VM_FORM_HANDLERS
-  VM_FORM_R(movRV, VM_FROM_VALUE, res = b)
-  VM_FORM_R(movRM, VM_FROM_MEMORY, res = b)
-  VM_FORM_M(movMV, VM_FROM_VALUE, res = b)
-  VM_FORM_M(movMM, VM_FROM_MEMORY, res = b)
-  VM_FORM_R(addRV, VM_FROM_VALUE, VM_ADD_BODY)
-  VM_FORM_R(addRM, VM_FROM_MEMORY, VM_ADD_BODY)
-  VM_FORM_M(addMV, VM_FROM_VALUE, VM_ADD_BODY)
-  VM_FORM_R(subRV, VM_FROM_VALUE, res = a - b; flags = subtractFlags(a, res))
-  VM_FORM_R(subRM, VM_FROM_MEMORY, res = a - b; flags = subtractFlags(a, res))
-  VM_FORM_R(cmpRV, VM_FROM_VALUE, flags = subtractFlags(a, a - b))
-  VM_FORM_R(cmpRM, VM_FROM_MEMORY, flags = subtractFlags(a, a - b))
-  VM_FORM_R(andRV, VM_FROM_VALUE, res = a & b; flags = zeroSign(res))
-  VM_FORM_R(testRV, VM_FROM_VALUE, flags = zeroSign(a & b))
-  VM_FORM_R_THEN(cmpRVJump, VM_FROM_VALUE, flags = subtractFlags(a, a - b), nextJump)
-  VM_FORM_R_THEN(cmpRMJump, VM_FROM_MEMORY, flags = subtractFlags(a, a - b), nextJump)
-  VM_FORM_R_THEN(testRVJump, VM_FROM_VALUE, flags = zeroSign(a & b), nextJump)
-  VM_FORM_M(testMV, VM_FROM_VALUE, flags = zeroSign(a & b))
-  VM_FORM_R(incR, VM_FROM_VALUE, res = (a + 1) & w; flags = zeroSign(res))
-  VM_FORM_M(incM, VM_FROM_VALUE, res = (a + 1) & w; flags = zeroSign(res))
-  VM_FORM_R(decR, VM_FROM_VALUE, res = a - 1; flags = zeroSign(res))
-  VM_FORM_R(negR, VM_FROM_VALUE, res = 0 - a; flags = res == 0 ? VM_FLAG_ZERO : VM_FLAG_CARRY | (res & VM_FLAG_SIGN))
-  VM_FORM_R(shlRV, VM_FROM_VALUE, res = a << (b & SHIFT_MASK);
-            flags = zeroSign(res) | carryIf(((a << ((b - 1) & SHIFT_MASK)) & VM_FLAG_SIGN) != 0))
-  VM_FORM_R(sarRV, VM_FROM_VALUE, res = uint32_t(shiftRightArithmetic(int32_t(a), b & SHIFT_MASK));
-            flags = zeroSign(res) | carryIf((shiftRightArithmetic(int32_t(a), (b - 1) & SHIFT_MASK) & 1) != 0))
-  VM_FORM_R(mulRM, VM_FROM_MEMORY, res = a * b)
+  VM_FORMED_HANDLERS(VM_ANY_WIDTH_HANDLER)
+  VM_FORMED_HANDLERS(VM_WORD_HANDLER)
 
 movzxRM:
   r[s->ra] = *VM_CELL_B();
@@ -527,12 +551,23 @@ fail:
 #undef VM_CELL_A
 #undef VM_CELL_B
 #undef VM_VALUE_B
-#undef VM_FORM_R
-#undef VM_FORM_R_THEN
-#undef VM_FORM_M
+#undef VM_FORMED_HANDLERS
+#undef VM_HANDLER_R
+#undef VM_HANDLER_M
+#undef VM_ANY_WIDTH_HANDLER
+#undef VM_WORD_HANDLER
 #undef VM_FROM_VALUE
 #undef VM_FROM_MEMORY
 #undef VM_ADD_BODY
+#undef VM_SUB_BODY
+#undef VM_CMP_BODY
+#undef VM_AND_BODY
+#undef VM_TEST_BODY
+#undef VM_INC_BODY
+#undef VM_DEC_BODY
+#undef VM_NEG_BODY
+#undef VM_SHL_BODY
+#undef VM_SAR_BODY
 }
 
 bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers) {
