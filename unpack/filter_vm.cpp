@@ -341,6 +341,10 @@ inline void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
 void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
   arrayResize(steps, count + 1);
   for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count, formHandlers);
+  VmStep end = {};
+  end.handler = STEP_END;
+  steps->data[count] = end;
+  if (!formHandlers || !VM_FORM_HANDLERS) return;
   for (uint32_t i = 0; i + 1 < count; ++i) {
     uint8_t* const handler = &steps->data[i].handler;
     if (steps->data[i + 1].handler != STEP_JUMP) continue;
@@ -352,9 +356,6 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
     VmStep* const step = &steps->data[i];
     if (step->handler >= STEP_MOV_RV && step->width == WORD_MASK) step->handler += STEP_WORD_HANDLERS - STEP_MOV_RV;
   }
-  VmStep end = {};
-  end.handler = STEP_END;
-  steps->data[count] = end;
 }
 
 // The interpreter, threaded: each handler ends by going to the next step's handler. State:
