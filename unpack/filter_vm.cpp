@@ -206,7 +206,6 @@ void vmRelease(FilterVm* vm) {
   vm->memory = nullptr;
 }
 
-
 namespace {
 
 // The handlers a step can have. The commands that programs use in their loops have one
