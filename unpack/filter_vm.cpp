@@ -215,7 +215,7 @@ namespace {
 // handler, which decides the operands' kinds as it goes.
 enum StepHandler : uint8_t {
   STEP_END, STEP_GENERIC, STEP_JUMP, STEP_JUMP_OPERAND, STEP_CALL, STEP_CALL_OPERAND, STEP_RET, STEP_PUSH,
-  STEP_POP_R, STEP_MOVZX_RM, STEP_MOVSX_RM,
+  STEP_POP_R,
   STEP_MOV_RV, STEP_MOV_RM, STEP_MOV_MV, STEP_MOV_MM,
   STEP_ADD_RV, STEP_ADD_RM, STEP_ADD_MV,
   STEP_SUB_RV, STEP_SUB_RM,
@@ -224,6 +224,7 @@ enum StepHandler : uint8_t {
   STEP_TEST_RV, STEP_TEST_MV,
   STEP_INC_R, STEP_INC_M,
   STEP_DEC_R, STEP_NEG_R, STEP_SHL_RV, STEP_SAR_RV, STEP_MUL_RM,
+  STEP_MOVZX_RM, STEP_MOVZX_MM, STEP_MOVSX_RM, STEP_MOVSX_MV,
   // A comparison followed by a jump to an immediate target: the comparison's handler goes
   // on to the jump's without a dispatch. The jump keeps its own step, for jumps to it.
   STEP_CMP_RV_JUMP, STEP_CMP_RM_JUMP, STEP_TEST_RV_JUMP,
@@ -261,7 +262,7 @@ const FormHandlers FORM_HANDLERS[VM_OPCODE_COUNT] = {
     {STEP_POP_R, RV}, {}, {}, {},  // pop call ret not
     {STEP_SHL_RV, RV}, {}, {STEP_SAR_RV, RV}, {STEP_NEG_R, RV},  // shl shr sar neg
     {}, {}, {}, {},  // pusha popa pushf popf
-    {STEP_MOVZX_RM, RM}, {STEP_MOVSX_RM, RM}, {}, {STEP_MUL_RM, RM},  // movzx movsx xchg mul
+    {STEP_MOVZX_RM, RM | MM}, {STEP_MOVSX_RM, RM | MV}, {}, {STEP_MUL_RM, RM},  // movzx movsx xchg mul
     {}, {}, {}, {}, {},  // div adc sbb nop standard
 };
 
@@ -396,6 +397,10 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
   X(shlRV, R, VM_FROM_VALUE, VM_SHL_BODY, next)               \
   X(sarRV, R, VM_FROM_VALUE, VM_SAR_BODY, next)               \
   X(mulRM, R, VM_FROM_MEMORY, res = a * b, next)              \
+  X(movzxRM, R, VM_BYTE_FROM_MEMORY, res = b, next)           \
+  X(movzxMM, M, VM_BYTE_FROM_MEMORY, res = b, next)           \
+  X(movsxRM, R, VM_BYTE_FROM_MEMORY, VM_MOVSX_BODY, next)     \
+  X(movsxMV, M, VM_BYTE_FROM_VALUE, VM_MOVSX_BODY, next)      \
   X(cmpRVJump, R, VM_FROM_VALUE, VM_CMP_BODY, nextJump)       \
   X(cmpRMJump, R, VM_FROM_MEMORY, VM_CMP_BODY, nextJump)      \
   X(testRVJump, R, VM_FROM_VALUE, VM_TEST_BODY, nextJump)
@@ -408,7 +413,6 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 #define VM_WORD_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME##Word)
   static const void* const HANDLERS[] = {
       &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR,
-      VM_FORMED(movzxRM) VM_FORMED(movsxRM)
       VM_FORMED_HANDLERS(VM_ANY_WIDTH_ENTRY)
       VM_FORMED_HANDLERS(VM_WORD_ENTRY)
   };
@@ -459,6 +463,10 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 #define VM_WORD_HANDLER(NAME, A, READ_B, BODY, THEN) VM_HANDLER_##A(NAME##Word, WORD_MASK, READ_B, BODY, THEN)
 #define VM_FROM_VALUE VM_VALUE_B()
 #define VM_FROM_MEMORY loadWidth(VM_CELL_B(), w)
+// movzx and movsx: a byte, whatever the width (which is 32 bits).
+#define VM_BYTE_FROM_VALUE ((r[s->rb] + s->db) & BYTE_MASK)
+#define VM_BYTE_FROM_MEMORY (*VM_CELL_B())
+#define VM_MOVSX_BODY res = uint32_t(int32_t(int8_t(b)))
 #define VM_ADD_BODY \
   res = (a + b) & w; \
   flags = carryIf(res < a) | (res == 0 ? VM_FLAG_ZERO : (res & signBitOf(w)) != 0 ? VM_FLAG_SIGN : 0)
@@ -482,12 +490,6 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
   VM_FORMED_HANDLERS(VM_ANY_WIDTH_HANDLER)
   VM_FORMED_HANDLERS(VM_WORD_HANDLER)
 
-movzxRM:
-  r[s->ra] = *VM_CELL_B();
-  goto next;
-movsxRM:
-  r[s->ra] = uint32_t(int32_t(int8_t(*VM_CELL_B())));
-  goto next;
 nextJump:
   ++s;
   goto jump;
@@ -521,8 +523,11 @@ jumpOperand:
   goto transfer;
 call:
   push(vm, uint32_t(s - steps) + 1);
-  target = s->da;
-  goto transfer;
+  used += uint32_t(s - block) + 1;
+  if (used >= budget) goto fail;
+  s = steps + s->da;  // inside the program or the end step
+  block = s;
+  goto dispatch;
 callOperand:
   push(vm, uint32_t(s - steps) + 1);
   target = readOperand(vm, commands[s - steps].a, false);
@@ -558,6 +563,9 @@ fail:
 #undef VM_WORD_HANDLER
 #undef VM_FROM_VALUE
 #undef VM_FROM_MEMORY
+#undef VM_BYTE_FROM_VALUE
+#undef VM_BYTE_FROM_MEMORY
+#undef VM_MOVSX_BODY
 #undef VM_ADD_BODY
 #undef VM_SUB_BODY
 #undef VM_CMP_BODY
