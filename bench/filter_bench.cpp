@@ -2,6 +2,7 @@
 // largest size it takes, and, for the routines the compressor writes programs for, the
 // same program interpreted by the filter machine, side by side with the slowdown. MB/s of
 // range bytes (10^6 bytes per second of CPU time); each figure is the best of --repeat runs.
+// Steps per byte are the interpreter's commands per range byte.
 // Every interpreted run is checked against the native one.
 //
 // Usage: filter_bench [--repeat N]
@@ -56,7 +57,7 @@ Bytes runOnce(FilterVm* vm, const FilterProgram& program, const Bytes& data, con
   storeLe32(global + VM_GLOBAL_BLOCK_LENGTH, uint32_t(data.size()));
   vm->r[VM_SP] = VM_STACK_TOP;
   vm->flags = 0;
-  vmExecute(vm, program.commands.data, program.commands.size);
+  runProgram(vm, &program);
   const uint32_t offset = vmLoad(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_OUTPUT_OFFSET) & VM_MEMORY_MASK;
   const uint32_t size = vmLoad(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH) & VM_MEMORY_MASK;
   return Bytes(vm->memory + offset, vm->memory + offset + size);
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
   FilterVm vm;
   vmInit(&vm);
   vmAllocate(&vm);
-  std::printf("| routine            | native MB/s | interpreted MB/s | slowdown |\n");
-  std::printf("|--------------------|-------------|------------------|----------|\n");
+  std::printf("| routine            | native MB/s | interpreted MB/s | slowdown | steps/byte |\n");
+  std::printf("|--------------------|-------------|------------------|----------|------------|\n");
   int status = 0;
   for (const Routine& r : routines) {
     const Bytes data = sampleData(r.size);
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     standard.a.kind = VM_OPERAND_IMMEDIATE;
     standard.a.value = r.builtin;
     arrayPush(&native.commands, standard);
+    vmTranslate(native.commands.data, native.commands.size, &native.steps);
     Bytes nativeOut, interpretedOut;
     const double nativeSeconds = bestSeconds(&vm, native, data, registers, repeat, &nativeOut);
     std::printf("| %-18s | %11.1f |", r.name, double(r.size) / 1e6 / nativeSeconds);
@@ -138,14 +140,15 @@ int main(int argc, char** argv) {
       programInit(&interpreted);
       prepareProgram(&interpreted, code.data(), uint32_t(code.size()), false);
       const double seconds = bestSeconds(&vm, interpreted, data, registers, repeat, &interpretedOut);
-      std::printf(" %16.1f | %7.1fx |\n", double(r.size) / 1e6 / seconds, seconds / nativeSeconds);
+      std::printf(" %16.1f | %7.1fx | %10.1f |\n", double(r.size) / 1e6 / seconds, seconds / nativeSeconds,
+                  double(vm.stepsUsed) / r.size);
       if (interpretedOut != nativeOut) {
         std::fprintf(stderr, "%s: the interpreted program's output differs from the routine's\n", r.name);
         status = 1;
       }
       programRelease(&interpreted);
     } else {
-      std::printf("                - |        - |\n");
+      std::printf("                - |        - |          - |\n");
     }
     programRelease(&native);
   }

@@ -153,16 +153,23 @@ void readStaticData(FilterProgram* program, FilterBitReader* reader) {
   }
 }
 
+void translateProgram(FilterProgram* program) {
+  arrayResize(&program->steps, 0);
+  vmTranslate(program->commands.data, program->commands.size, &program->steps);
+}
+
 }  // namespace
 
 void programInit(FilterProgram* program) {
   arrayInit(&program->commands);
   arrayInit(&program->staticData);
+  arrayInit(&program->steps);
 }
 
 void programRelease(FilterProgram* program) {
   arrayClear(&program->commands);
   arrayClear(&program->staticData);
+  arrayClear(&program->steps);
 }
 
 void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length, bool recognizeBuiltins) {
@@ -185,8 +192,15 @@ void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length
     }
   }
   appendCommand(program, makeCommand(VM_RET));
+  translateProgram(program);
 }
 
 void disableProgram(FilterProgram* program) {
-  if (program->commands.size > 0) program->commands.data[0] = makeCommand(VM_RET);
+  if (program->commands.size == 0) return;
+  program->commands.data[0] = makeCommand(VM_RET);
+  translateProgram(program);
+}
+
+bool runProgram(FilterVm* vm, const FilterProgram* program) {
+  return vmRun(vm, program->steps.data, program->commands.data, program->commands.size);
 }

@@ -9,6 +9,7 @@
 
 struct FilterProgram {
   GrowArray<VmCommand> commands;  // always ends with a ret
+  GrowArray<VmStep> steps;  // the commands as the interpreter runs them
   GrowArray<uint8_t> staticData;
 };
 
@@ -24,3 +25,6 @@ void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length
 
 // After a failed run: the program does nothing from then on.
 void disableProgram(FilterProgram* program);
+
+// Runs the program on the machine's current state (vmRun).
+bool runProgram(FilterVm* vm, const FilterProgram* program);

@@ -28,10 +28,10 @@ const uint32_t MAX_FILTER_NUMBER = 1024;
 // every flush walk a long list.
 const uint32_t MAX_PENDING = 8192;
 const uint32_t MAX_CODE_SIZE = 0x10000;
-// The code of all filters together: decoded commands take about 40 bytes per code byte at
-// worst, so this keeps a hostile stream's programs to some 40 MB, where 1,025 filters of the
-// largest code a record holds would take more than a gigabyte. Real streams use a few
-// programs of some hundred bytes.
+// The code of all filters together: decoded commands and their interpreter steps take
+// about 70 bytes per code byte at worst, so this keeps a hostile stream's programs to some
+// 70 MB, where 1,025 filters of the largest code a record holds would take two gigabytes.
+// Real streams use a few programs of some hundred bytes.
 const uint32_t MAX_TOTAL_CODE = 0x100000;
 const uint32_t REGISTER_MASK_BITS = 7;
 const uint32_t BYTE_BITS = 8;

@@ -75,7 +75,7 @@ FilterOutput runInstance(LzFilters* f, FilterInstance* instance, int64_t filePos
   storeLe32(global->data + VM_GLOBAL_FILE_POSITION, uint32_t(position));
   storeLe32(global->data + VM_GLOBAL_FILE_POSITION + 4, uint32_t(position >> 32));
   setUpMachine(&f->vm, instance, filter);
-  if (!vmExecute(&f->vm, filter->program.commands.data, filter->program.commands.size)) {
+  if (!runProgram(&f->vm, &filter->program)) {
     disableProgram(&filter->program);
   }
   keepPersistentData(&f->vm, filter);

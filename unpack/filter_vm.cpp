@@ -74,23 +74,6 @@ uint32_t addFlags(uint32_t a, uint32_t result, bool byteMode) {
 
 uint32_t widthMask(bool byteMode) { return byteMode ? BYTE_MASK : 0xFFFFFFFF; }
 
-bool conditionHolds(VmOpcode opcode, uint32_t flags) {
-  const bool carry = (flags & VM_FLAG_CARRY) != 0;
-  const bool zero = (flags & VM_FLAG_ZERO) != 0;
-  const bool sign = (flags & VM_FLAG_SIGN) != 0;
-  switch (opcode) {
-    case VM_JZ: return zero;
-    case VM_JNZ: return !zero;
-    case VM_JS: return sign;
-    case VM_JNS: return !sign;
-    case VM_JB: return carry;
-    case VM_JBE: return carry || zero;
-    case VM_JA: return !carry && !zero;
-    case VM_JAE: return !carry;
-    default: return true;  // jmp
-  }
-}
-
 void push(FilterVm* vm, uint32_t value) {
   vm->r[VM_SP] -= WORD_BYTES;
   vmStore(vm, vm->r[VM_SP], value);
@@ -196,6 +179,11 @@ bool moveData(FilterVm* vm, const VmCommand& c) {
   }
 }
 
+// Any command other than a control transfer, the slow way round: kinds decided per access.
+void runCommand(FilterVm* vm, const VmCommand& c) {
+  if (!moveData(vm, c)) computeArithmetic(vm, c);
+}
+
 }  // namespace
 
 void vmInit(FilterVm* vm) {
@@ -218,40 +206,383 @@ void vmRelease(FilterVm* vm) {
   vm->memory = nullptr;
 }
 
-// The interpreter. State: ip is the index of the next command; every command executed
-// counts one step in stepsUsed, before it runs. Control transfers (jumps taken, call, ret
-// with a return address) then test the budget: once it is used up the run fails, so a
-// loop of any shape stops after stepBudget steps. Straight-line commands never fail, as a
-// program's length bounds them. A transfer to an index at or past count ends the run.
-bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count) {
-  vm->stepsUsed = 0;
-  uint32_t ip = 0;
-  while (ip < count) {
-    const VmCommand& c = commands[ip];
-    ++vm->stepsUsed;
-    uint32_t target = ip + 1;
-    switch (c.opcode) {
-      case VM_JZ: case VM_JNZ: case VM_JMP: case VM_JS: case VM_JNS:
-      case VM_JB: case VM_JBE: case VM_JA: case VM_JAE:
-        if (!conditionHolds(c.opcode, vm->flags)) break;
-        target = readOperand(vm, c.a, false);
-        if (vm->stepsUsed >= vm->stepBudget) return false;
-        break;
-      case VM_CALL:
-        push(vm, ip + 1);
-        target = readOperand(vm, c.a, false);
-        if (vm->stepsUsed >= vm->stepBudget) return false;
-        break;
-      case VM_RET:
-        if (vm->r[VM_SP] >= VM_STACK_TOP) return true;
-        target = pop(vm);
-        if (vm->stepsUsed >= vm->stepBudget) return false;
-        break;
-      default:
-        if (!moveData(vm, c)) computeArithmetic(vm, c);
-        break;
-    }
-    ip = target;
+namespace {
+
+// The handlers a step can have. The commands that programs use in their loops have one
+// handler per form of their operands that they occur in (the first operand a register or
+// memory, the second a value, register or immediate, or memory; a missing second operand
+// reads as the value 0); every other command, and every other form, takes the generic
+// handler, which decides the operands' kinds as it goes.
+enum StepHandler : uint8_t {
+  STEP_END, STEP_GENERIC, STEP_JUMP, STEP_JUMP_OPERAND, STEP_CALL, STEP_CALL_OPERAND, STEP_RET, STEP_PUSH,
+  STEP_POP_R,
+  STEP_MOV_RV, STEP_MOV_RM, STEP_MOV_MV, STEP_MOV_MM,
+  STEP_ADD_RV, STEP_ADD_RM, STEP_ADD_MV,
+  STEP_SUB_RV, STEP_SUB_RM,
+  STEP_CMP_RV, STEP_CMP_RM,
+  STEP_AND_RV,
+  STEP_TEST_RV, STEP_TEST_MV,
+  STEP_INC_R, STEP_INC_M,
+  STEP_DEC_R, STEP_NEG_R, STEP_SHL_RV, STEP_SAR_RV, STEP_MUL_RM,
+  STEP_MOVZX_RM, STEP_MOVZX_MM, STEP_MOVSX_RM, STEP_MOVSX_MV,
+  // A comparison followed by a jump to an immediate target: the comparison's handler goes
+  // on to the jump's without a dispatch. The jump keeps its own step, for jumps to it.
+  STEP_CMP_RV_JUMP, STEP_CMP_RM_JUMP, STEP_TEST_RV_JUMP,
+  // The same handlers again (from STEP_MOV_RV on), for 32-bit operands alone.
+  STEP_WORD_HANDLERS,
+  STEP_HANDLER_COUNT = STEP_WORD_HANDLERS + (STEP_WORD_HANDLERS - STEP_MOV_RV)
+};
+
+const uint32_t WORD_MASK = 0xFFFFFFFF;
+
+// Builds optimised for size (the module) leave the handlers of the forms out: the commands
+// that would take them run through the generic handler, which tests compare with them.
+#if defined(__OPTIMIZE_SIZE__)
+#define VM_FORM_HANDLERS 0
+#else
+#define VM_FORM_HANDLERS 1
+#endif
+
+// Operand forms, and the bit of each in a command's set of handled forms.
+enum OperandForm : uint8_t { FORM_RV, FORM_RM, FORM_MV, FORM_MM, FORM_OTHER };
+const uint8_t RV = 1 << FORM_RV, RM = 1 << FORM_RM, MV = 1 << FORM_MV, MM = 1 << FORM_MM;
+
+// Per opcode: the handler of its first handled form, and the forms it has handlers for, in
+// the order above.
+struct FormHandlers {
+  uint8_t first;
+  uint8_t forms;
+};
+
+const FormHandlers FORM_HANDLERS[VM_OPCODE_COUNT] = {
+    {STEP_MOV_RV, RV | RM | MV | MM}, {STEP_CMP_RV, RV | RM}, {STEP_ADD_RV, RV | RM | MV}, {STEP_SUB_RV, RV | RM},
+    {}, {}, {STEP_INC_R, RV | MV}, {STEP_DEC_R, RV},  // jz jnz inc dec
+    {}, {}, {STEP_AND_RV, RV}, {},  // jmp xor and or
+    {STEP_TEST_RV, RV | MV}, {}, {}, {}, {}, {}, {}, {},  // test, the jumps, push
+    {STEP_POP_R, RV}, {}, {}, {},  // pop call ret not
+    {STEP_SHL_RV, RV}, {}, {STEP_SAR_RV, RV}, {STEP_NEG_R, RV},  // shl shr sar neg
+    {}, {}, {}, {},  // pusha popa pushf popf
+    {STEP_MOVZX_RM, RM | MM}, {STEP_MOVSX_RM, RM | MV}, {}, {STEP_MUL_RM, RM},  // movzx movsx xchg mul
+    {}, {}, {}, {}, {},  // div adc sbb nop standard
+};
+
+// The flags each jump tests, and whether it jumps when they are all clear (jmp tests none
+// and always jumps), from jz on; 0xFF marks the opcodes between them that are no jumps.
+const uint32_t NO_JUMP = 0xFF;
+const uint32_t CZ = VM_FLAG_CARRY | VM_FLAG_ZERO;
+const uint32_t JUMP_TESTS[] = {VM_FLAG_ZERO, VM_FLAG_ZERO, NO_JUMP, NO_JUMP, 0, NO_JUMP, NO_JUMP, NO_JUMP,
+                               NO_JUMP, VM_FLAG_SIGN, VM_FLAG_SIGN, VM_FLAG_CARRY, CZ, CZ, VM_FLAG_CARRY};
+const bool JUMP_WHEN_CLEAR[] = {false, true, false, false, true, false, false, false,
+                                false, false, true, false, false, true, true};
+
+bool isMemory(const VmOperand& op) { return op.kind == VM_OPERAND_MEMORY || op.kind == VM_OPERAND_ABSOLUTE; }
+
+OperandForm formOf(const VmCommand& c) {
+  const bool aRegister = c.a.kind == VM_OPERAND_REGISTER;
+  if (!aRegister && !isMemory(c.a)) return FORM_OTHER;
+  return OperandForm((aRegister ? FORM_RV : FORM_MV) + (isMemory(c.b) ? 1 : 0));
+}
+
+StepHandler handlerOf(const VmCommand& c, bool formHandlers) {
+  if (c.opcode >= VM_OPCODE_COUNT) return STEP_GENERIC;
+  const bool immediate = c.a.kind == VM_OPERAND_IMMEDIATE;
+  if (c.opcode >= VM_JZ && c.opcode <= VM_JAE && JUMP_TESTS[c.opcode - VM_JZ] != NO_JUMP) {
+    return immediate ? STEP_JUMP : STEP_JUMP_OPERAND;
   }
+  if (c.opcode == VM_CALL) return immediate ? STEP_CALL : STEP_CALL_OPERAND;
+  if (c.opcode == VM_RET) return STEP_RET;
+  if (c.opcode == VM_PUSH && !isMemory(c.a)) return STEP_PUSH;
+  if (!formHandlers || !VM_FORM_HANDLERS) return STEP_GENERIC;
+  const FormHandlers h = FORM_HANDLERS[c.opcode];
+  const OperandForm form = formOf(c);
+  if (form == FORM_OTHER || (h.forms & (1 << form)) == 0) return STEP_GENERIC;
+  uint32_t handler = h.first;
+  for (uint32_t f = 0; f < form; ++f) handler += (h.forms >> f) & 1;
+  return StepHandler(handler);
+}
+
+// The operand as a register plus a constant: its value for registers and immediates (and
+// 0 when there is none), its address before masking for memory.
+void splitOperand(const VmOperand& op, uint8_t* reg, uint32_t* constant) {
+  const bool hasRegister = op.kind == VM_OPERAND_REGISTER || op.kind == VM_OPERAND_MEMORY;
+  *reg = hasRegister ? op.reg : uint8_t(VM_ZERO_REGISTER);
+  *constant = op.kind == VM_OPERAND_REGISTER || op.kind == VM_OPERAND_NONE ? 0 : op.value;
+}
+
+VmStep translateCommand(const VmCommand& c, uint32_t count, bool formHandlers) {
+  VmStep s;
+  s.handler = handlerOf(c, formHandlers);
+  s.invert = 0;
+  s.width = widthMask(c.byteMode);
+  splitOperand(c.a, &s.ra, &s.da);
+  splitOperand(c.b, &s.rb, &s.db);
+  if (s.handler == STEP_JUMP || s.handler == STEP_JUMP_OPERAND) {
+    s.db = JUMP_TESTS[c.opcode - VM_JZ];
+    s.invert = JUMP_WHEN_CLEAR[c.opcode - VM_JZ];
+  }
+  if (s.handler == STEP_JUMP || s.handler == STEP_CALL) s.da = c.a.value < count ? c.a.value : count;
+  return s;
+}
+
+inline uint32_t signBitOf(uint32_t width) { return (width >> 1) + 1; }
+
+inline uint32_t loadWidth(const uint8_t* cell, uint32_t width) { return loadLe32(cell) & width; }
+
+inline void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
+  if (width == BYTE_MASK) {
+    cell[0] = uint8_t(value);
+  } else {
+    storeLe32(cell, value);
+  }
+}
+
+}  // namespace
+
+void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
+  arrayResize(steps, count + 1);
+  for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count, formHandlers);
+  VmStep end = {};
+  end.handler = STEP_END;
+  steps->data[count] = end;
+  if (!formHandlers || !VM_FORM_HANDLERS) return;
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    uint8_t* const handler = &steps->data[i].handler;
+    if (steps->data[i + 1].handler != STEP_JUMP) continue;
+    if (*handler == STEP_CMP_RV) *handler = STEP_CMP_RV_JUMP;
+    if (*handler == STEP_CMP_RM) *handler = STEP_CMP_RM_JUMP;
+    if (*handler == STEP_TEST_RV) *handler = STEP_TEST_RV_JUMP;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    VmStep* const step = &steps->data[i];
+    if (step->handler >= STEP_MOV_RV && step->width == WORD_MASK) step->handler += STEP_WORD_HANDLERS - STEP_MOV_RV;
+  }
+}
+
+// The interpreter, threaded: each handler ends by going to the next step's handler. State:
+// s is the step to run (its index is the command's), r the registers (the zero register
+// after them), mem the memory, flags the machine's flags (written back around the generic
+// handler and at the end). Every command counts one step; the steps of a straight run are
+// counted when it ends, as s - block + 1 where block is the step the run began at. A
+// control transfer (a jump taken, call, ret with a return address) counts and then tests
+// the budget: once it is used up the run fails, so a loop of any shape stops after
+// stepBudget steps. Straight-line commands never fail, as a program's length bounds them.
+// A transfer to an index at or past count reaches the end step, which ends the run.
+//
+// Two-operand handlers read both operands at the command's width (a 32-bit load masked to a
+// byte is safe at any masked address thanks to the slack), compute, and write the result at
+// that width: into a register's low byte alone in byte mode.
+bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count) {
+// The handlers of the operand forms, in the order of their steps: name, first operand (a
+// register or memory), how the second is read, the body, where the handler goes on. BODY
+// computes res (preset to a) and the flags from a and b at the width w.
+#define VM_FORMED_HANDLERS(X)                                  \
+  X(movRV, R, VM_FROM_VALUE, res = b, next)                   \
+  X(movRM, R, VM_FROM_MEMORY, res = b, next)                  \
+  X(movMV, M, VM_FROM_VALUE, res = b, next)                   \
+  X(movMM, M, VM_FROM_MEMORY, res = b, next)                  \
+  X(addRV, R, VM_FROM_VALUE, VM_ADD_BODY, next)               \
+  X(addRM, R, VM_FROM_MEMORY, VM_ADD_BODY, next)              \
+  X(addMV, M, VM_FROM_VALUE, VM_ADD_BODY, next)               \
+  X(subRV, R, VM_FROM_VALUE, VM_SUB_BODY, next)               \
+  X(subRM, R, VM_FROM_MEMORY, VM_SUB_BODY, next)              \
+  X(cmpRV, R, VM_FROM_VALUE, VM_CMP_BODY, next)               \
+  X(cmpRM, R, VM_FROM_MEMORY, VM_CMP_BODY, next)              \
+  X(andRV, R, VM_FROM_VALUE, VM_AND_BODY, next)               \
+  X(testRV, R, VM_FROM_VALUE, VM_TEST_BODY, next)             \
+  X(testMV, M, VM_FROM_VALUE, VM_TEST_BODY, next)             \
+  X(incR, R, VM_FROM_VALUE, VM_INC_BODY, next)                \
+  X(incM, M, VM_FROM_VALUE, VM_INC_BODY, next)                \
+  X(decR, R, VM_FROM_VALUE, VM_DEC_BODY, next)                \
+  X(negR, R, VM_FROM_VALUE, VM_NEG_BODY, next)                \
+  X(shlRV, R, VM_FROM_VALUE, VM_SHL_BODY, next)               \
+  X(sarRV, R, VM_FROM_VALUE, VM_SAR_BODY, next)               \
+  X(mulRM, R, VM_FROM_MEMORY, res = a * b, next)              \
+  X(movzxRM, R, VM_BYTE_FROM_MEMORY, res = b, next)           \
+  X(movzxMM, M, VM_BYTE_FROM_MEMORY, res = b, next)           \
+  X(movsxRM, R, VM_BYTE_FROM_MEMORY, VM_MOVSX_BODY, next)     \
+  X(movsxMV, M, VM_BYTE_FROM_VALUE, VM_MOVSX_BODY, next)      \
+  X(cmpRVJump, R, VM_FROM_VALUE, VM_CMP_BODY, nextJump)       \
+  X(cmpRMJump, R, VM_FROM_MEMORY, VM_CMP_BODY, nextJump)      \
+  X(testRVJump, R, VM_FROM_VALUE, VM_TEST_BODY, nextJump)
+#if VM_FORM_HANDLERS
+#define VM_FORMED(LABEL) &&LABEL,
+#else
+#define VM_FORMED(LABEL) &&generic,
+#endif
+#define VM_ANY_WIDTH_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME)
+#define VM_WORD_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME##Word)
+  static const void* const HANDLERS[] = {
+      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR,
+      VM_FORMED_HANDLERS(VM_ANY_WIDTH_ENTRY)
+      VM_FORMED_HANDLERS(VM_WORD_ENTRY)
+  };
+  static_assert(sizeof HANDLERS / sizeof HANDLERS[0] == STEP_HANDLER_COUNT, "a label for every handler");
+#undef VM_FORMED
+#undef VM_ANY_WIDTH_ENTRY
+#undef VM_WORD_ENTRY
+  uint32_t* const r = vm->r;
+#if VM_FORM_HANDLERS
+  uint8_t* const mem = vm->memory;
+#endif
+  const uint32_t budget = vm->stepBudget;
+  uint32_t used = 0;
+  uint32_t flags = vm->flags;
+  uint32_t target = 0;
+  const VmStep* s = steps;
+  const VmStep* block = steps;
+  r[VM_ZERO_REGISTER] = 0;
+
+#define VM_CELL_A() (mem + ((r[s->ra] + s->da) & VM_MEMORY_MASK))
+#define VM_CELL_B() (mem + ((r[s->rb] + s->db) & VM_MEMORY_MASK))
+#define VM_VALUE_B() ((r[s->rb] + s->db) & w)
+// A handler of the list: at the step's width (any) or at 32 bits (Word), where the masks
+// fold away.
+#define VM_HANDLER_R(LABEL, WIDTH, READ_B, BODY, THEN) \
+  LABEL : {                                           \
+    const uint32_t w = WIDTH;                         \
+    uint32_t* const cell = &r[s->ra];                 \
+    const uint32_t a = *cell & w, b = READ_B;         \
+    uint32_t res = a;                                 \
+    static_cast<void>(b);                             \
+    BODY;                                             \
+    *cell = (*cell & ~w) | (res & w);                 \
+    goto THEN;                                        \
+  }
+#define VM_HANDLER_M(LABEL, WIDTH, READ_B, BODY, THEN) \
+  LABEL : {                                           \
+    const uint32_t w = WIDTH;                         \
+    uint8_t* const cell = VM_CELL_A();                \
+    const uint32_t a = loadWidth(cell, w), b = READ_B; \
+    uint32_t res = a;                                 \
+    static_cast<void>(b);                             \
+    BODY;                                             \
+    storeWidth(cell, res, w);                         \
+    goto THEN;                                        \
+  }
+#define VM_ANY_WIDTH_HANDLER(NAME, A, READ_B, BODY, THEN) VM_HANDLER_##A(NAME, s->width, READ_B, BODY, THEN)
+#define VM_WORD_HANDLER(NAME, A, READ_B, BODY, THEN) VM_HANDLER_##A(NAME##Word, WORD_MASK, READ_B, BODY, THEN)
+#define VM_FROM_VALUE VM_VALUE_B()
+#define VM_FROM_MEMORY loadWidth(VM_CELL_B(), w)
+// movzx and movsx: a byte, whatever the width (which is 32 bits).
+#define VM_BYTE_FROM_VALUE ((r[s->rb] + s->db) & BYTE_MASK)
+#define VM_BYTE_FROM_MEMORY (*VM_CELL_B())
+#define VM_MOVSX_BODY res = uint32_t(int32_t(int8_t(b)))
+#define VM_ADD_BODY \
+  res = (a + b) & w; \
+  flags = carryIf(res < a) | (res == 0 ? VM_FLAG_ZERO : (res & signBitOf(w)) != 0 ? VM_FLAG_SIGN : 0)
+#define VM_SUB_BODY res = a - b; flags = subtractFlags(a, res)
+#define VM_CMP_BODY flags = subtractFlags(a, a - b)
+#define VM_AND_BODY res = a & b; flags = zeroSign(res)
+#define VM_TEST_BODY flags = zeroSign(a & b)
+#define VM_INC_BODY res = (a + 1) & w; flags = zeroSign(res)
+#define VM_DEC_BODY res = a - 1; flags = zeroSign(res)
+#define VM_NEG_BODY res = 0 - a; flags = res == 0 ? VM_FLAG_ZERO : VM_FLAG_CARRY | (res & VM_FLAG_SIGN)
+#define VM_SHL_BODY \
+  res = a << (b & SHIFT_MASK); \
+  flags = zeroSign(res) | carryIf(((a << ((b - 1) & SHIFT_MASK)) & VM_FLAG_SIGN) != 0)
+#define VM_SAR_BODY \
+  res = uint32_t(shiftRightArithmetic(int32_t(a), b & SHIFT_MASK)); \
+  flags = zeroSign(res) | carryIf((shiftRightArithmetic(int32_t(a), (b - 1) & SHIFT_MASK) & 1) != 0)
+
+  goto dispatch;
+
+#if VM_FORM_HANDLERS
+  VM_FORMED_HANDLERS(VM_ANY_WIDTH_HANDLER)
+  VM_FORMED_HANDLERS(VM_WORD_HANDLER)
+
+nextJump:
+  ++s;
+  goto jump;
+#endif
+push:
+  push(vm, r[s->ra] + s->da);
+  goto next;
+popR:
+  target = pop(vm);
+  r[s->ra] = target;
+  goto next;
+generic:
+  vm->flags = flags;
+  runCommand(vm, commands[s - steps]);
+  flags = vm->flags;
+next:
+  ++s;
+dispatch:
+  goto* HANDLERS[s->handler];
+
+jump:
+  if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
+  used += uint32_t(s - block) + 1;
+  if (used >= budget) goto fail;
+  s = steps + s->da;  // inside the program or the end step
+  block = s;
+  goto dispatch;
+jumpOperand:
+  if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
+  target = readOperand(vm, commands[s - steps].a, false);
+  goto transfer;
+call:
+  push(vm, uint32_t(s - steps) + 1);
+  used += uint32_t(s - block) + 1;
+  if (used >= budget) goto fail;
+  s = steps + s->da;  // inside the program or the end step
+  block = s;
+  goto dispatch;
+callOperand:
+  push(vm, uint32_t(s - steps) + 1);
+  target = readOperand(vm, commands[s - steps].a, false);
+  goto transfer;
+ret:
+  if (r[VM_SP] >= VM_STACK_TOP) {
+    ++s;  // counts the ret
+    goto end;
+  }
+  target = pop(vm);
+transfer:
+  used += uint32_t(s - block) + 1;
+  if (used >= budget) goto fail;
+  s = steps + (target < count ? target : count);
+  block = s;
+  goto dispatch;
+end:
+  vm->flags = flags;
+  vm->stepsUsed = used + uint32_t(s - block);
   return true;
+fail:
+  vm->flags = flags;
+  vm->stepsUsed = used;
+  return false;
+
+#undef VM_CELL_A
+#undef VM_CELL_B
+#undef VM_VALUE_B
+#undef VM_FORMED_HANDLERS
+#undef VM_HANDLER_R
+#undef VM_HANDLER_M
+#undef VM_ANY_WIDTH_HANDLER
+#undef VM_WORD_HANDLER
+#undef VM_FROM_VALUE
+#undef VM_FROM_MEMORY
+#undef VM_BYTE_FROM_VALUE
+#undef VM_BYTE_FROM_MEMORY
+#undef VM_MOVSX_BODY
+#undef VM_ADD_BODY
+#undef VM_SUB_BODY
+#undef VM_CMP_BODY
+#undef VM_AND_BODY
+#undef VM_TEST_BODY
+#undef VM_INC_BODY
+#undef VM_DEC_BODY
+#undef VM_NEG_BODY
+#undef VM_SHL_BODY
+#undef VM_SAR_BODY
+}
+
+bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers) {
+  GrowArray<VmStep> steps;
+  arrayInit(&steps);
+  vmTranslate(commands, count, &steps, formHandlers);
+  const bool finished = vmRun(vm, steps.data, commands, count);
+  arrayClear(&steps);
+  return finished;
 }

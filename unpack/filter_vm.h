@@ -30,6 +30,9 @@ const uint32_t VM_STEP_BUDGET = 25000000;
 const uint32_t VM_REGISTERS = 8;
 const uint32_t VM_START_REGISTERS = 7;  // R7 is the stack pointer, set by the machine
 const uint32_t VM_SP = 7;
+// A cell after R7 that always holds 0: immediates and absolute addresses read it as their
+// base, so every operand value is one register plus one constant.
+const uint32_t VM_ZERO_REGISTER = VM_REGISTERS;
 
 const uint32_t VM_FLAG_CARRY = 1;
 const uint32_t VM_FLAG_ZERO = 2;
@@ -65,9 +68,22 @@ struct VmCommand {
   VmOperand b;
 };
 
+// A command in the interpreter's own form, made from a VmCommand once per program: the
+// handler for its opcode and operand kinds, and its operands as a register number plus a
+// constant (the zero register stands in for immediates and absolute addresses), so a step
+// decodes nothing. Jumps hold their resolved target (the command count when it lies
+// outside the program) and the flags they test.
+struct VmStep {
+  uint8_t handler;
+  uint8_t ra, rb;  // registers of the operands
+  uint8_t invert;  // jumps: taken when the tested flags are all clear
+  uint32_t width;  // 0xFF in byte mode, else 0xFFFFFFFF
+  uint32_t da, db;  // the constants added to ra and rb; jumps: da the target, db the flags
+};
+
 struct FilterVm {
   uint8_t* memory;  // VM_MEMORY_SIZE + VM_MEMORY_SLACK bytes, null until the first record
-  uint32_t r[VM_REGISTERS];
+  uint32_t r[VM_REGISTERS + 1];  // R0-R7 and the zero register
   uint32_t flags;
   uint32_t stepBudget;  // VM_STEP_BUDGET; tests and the fuzzer lower it
   uint32_t stepsUsed;  // steps of the last run
@@ -80,10 +96,20 @@ void vmInit(FilterVm* vm);
 void vmAllocate(FilterVm* vm);
 void vmRelease(FilterVm* vm);
 
-// Runs commands[0..count) from command 0 on the current machine state. False when the step
-// budget ran out at a taken jump, call or ret. A jump, call or ret to an index at or past
-// count, and a ret on an empty stack, end the run successfully.
-bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count);
+// Makes `steps` the count + 1 steps of commands[0..count), the last one ending the run.
+// formHandlers false sends every command without a control transfer through the generic
+// handler (builds optimised for size always do), which tests compare with the handlers of
+// the operand forms. Out of memory ends the process.
+void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers = true);
+
+// Runs commands[0..count) from command 0 on the current machine state, given their steps
+// from vmTranslate. False when the step budget ran out at a taken jump, call or ret. A
+// jump, call or ret to an index at or past count, and a ret on an empty stack, end the run
+// successfully.
+bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count);
+
+// vmRun on commands translated for this run alone.
+bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers = true);
 
 // Right shift that keeps the sign, spelled out since shifting a negative value is not
 // portable arithmetic.

@@ -9,6 +9,9 @@
 // 2 a run of patterned window bytes (a count byte times 64, and a seed byte); 3 a flush,
 // then a control byte: bit 0 drops all filters, bit 1 (when nothing is pending) moves the
 // window's positions to (bits 2-7) × 64 bytes before its end, so ranges wrap.
+// Each newly defined program also runs on a copy of the machine twice, with the
+// interpreter's operand-form handlers and through its generic handler alone, which must
+// leave the same machine.
 #include <stdint.h>
 #include <string.h>
 
@@ -73,13 +76,47 @@ void flush(LzWindow* window, LzFilters* filters) {
   window->flushedPos = window->pos;
 }
 
+// Registers for the comparison runs: R3 the global area, R4 a range length, the stack empty.
+const uint32_t COMPARE_REGISTERS[VM_REGISTERS] = {1, 0x80, 0xFFFFFFFF, VM_GLOBAL_ADDRESS, 0x1000, 0, 7, VM_STACK_TOP};
+
+void runFrom(FilterVm* vm, const FilterVm& start, const FilterProgram& program, bool formHandlers) {
+  if (vm->memory == nullptr) vmAllocate(vm);
+  memcpy(vm->memory, start.memory, VM_MEMORY_SIZE + VM_MEMORY_SLACK);
+  memcpy(vm->r, COMPARE_REGISTERS, sizeof COMPARE_REGISTERS);
+  vm->flags = 0;
+  vm->stepBudget = start.stepBudget;
+  const bool finished = formHandlers ? runProgram(vm, &program)
+                                     : vmExecute(vm, program.commands.data, program.commands.size, false);
+  vm->flags |= finished ? 0 : 0x100;  // a result the flags never hold
+}
+
+void compareHandlers(const LzFilters& filters, uint32_t filtersBefore) {
+  if (filters.filters.size <= filtersBefore || filters.vm.memory == nullptr) return;
+  static FilterVm formed, generic;
+  static bool created = false;
+  if (!created) {
+    vmInit(&formed);
+    vmInit(&generic);
+    created = true;
+  }
+  const FilterProgram& program = filters.filters.data[filters.filters.size - 1].program;
+  runFrom(&formed, filters.vm, program, true);
+  runFrom(&generic, filters.vm, program, false);
+  FUZZ_CHECK(memcmp(formed.r, generic.r, sizeof formed.r) == 0);
+  FUZZ_CHECK(formed.flags == generic.flags);
+  FUZZ_CHECK(formed.stepsUsed == generic.stepsUsed);
+  FUZZ_CHECK(memcmp(formed.memory, generic.memory, VM_MEMORY_SIZE + VM_MEMORY_SLACK) == 0);
+}
+
 void parseRecord(FuzzInput* input, LzWindow* window, LzFilters* filters) {
   const uint8_t flags = input->takeByte();
   size_t length = input->takeByte() | size_t(input->takeByte()) << 8;
   if (length > input->restSize()) length = input->restSize();
   const std::vector<uint8_t> record(input->rest(), input->rest() + length);
   for (size_t i = 0; i < length; ++i) input->takeByte();
+  const uint32_t filtersBefore = filters->filters.size;
   filters->parseRecord(window, flags, record.data(), uint32_t(record.size()));
+  compareHandlers(*filters, filtersBefore);
 }
 
 void control(FuzzInput* input, LzWindow* window, LzFilters* filters) {

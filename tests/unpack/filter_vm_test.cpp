@@ -3,6 +3,7 @@
 // transfers, and the step budget that bounds every run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "unpack/filter_vm.h"
@@ -220,6 +221,89 @@ TEST(FilterVm, StepBudgetBoundsEveryLoop) {
   m.vm.r[7] = VM_STACK_TOP;
   EXPECT_TRUE(m.run({C(VM_NOP), C(VM_NOP), C(VM_NOP), C(VM_NOP)}));  // no transfer, no failure
   EXPECT_EQ(m.vm.stepsUsed, 5u);
+}
+
+// The handlers of the operand forms, and comparisons run together with the jump after
+// them, against the generic handler that decides operand kinds as it goes: each program
+// leaves the same registers, flags, memory and step count both ways. The programs run from
+// the same start: registers with high bits set (byte-mode writes must keep them), memory
+// that holds a pattern, and every flag set.
+struct FormCase {
+  const char* what;
+  std::vector<VmCommand> program;
+};
+
+void startMachine(Machine* m) {
+  const uint32_t starts[VM_SP] = {0x100, 0x1FF, 0x80, 0xFFFFFF7F, 0x3FFFE, 3, 0x12345678};
+  for (uint32_t k = 0; k < VM_SP; ++k) m->vm.r[k] = starts[k];
+  for (uint32_t i = 0; i < 0x400; ++i) m->vm.memory[i] = uint8_t(i * 37 + 11);
+  m->vm.memory[0x3FFFF] = 0x80;
+  m->vm.flags = CF | ZF | SF;
+}
+
+TEST(FilterVm, OperandFormHandlersMatchTheGenericHandler) {
+  const FormCase cases[] = {
+      {"mov forms", {C(VM_MOV, R(0), R(1)), B(VM_MOV, R(2), M(0, 1)), C(VM_MOV, M(0, 2), R(6)), B(VM_MOV, A(9), R(3)),
+                     C(VM_MOV, M(4, 4), A(0x21)), B(VM_MOV, M(1), M(0)), C(VM_MOV, R(5), A(0x3FFFF))}},
+      {"add forms and flags", {C(VM_ADD, R(0), I(0xFFFFFF00)), B(VM_ADD, R(1), I(1)), C(VM_PUSHF),
+                               B(VM_ADD, R(2), R(2)), C(VM_PUSHF), C(VM_ADD, R(3), M(1, 3)), C(VM_PUSHF),
+                               B(VM_ADD, M(0), I(0xF5)), C(VM_PUSHF), C(VM_ADD, A(0x3FFFE), R(6))}},
+      {"sub and cmp forms", {B(VM_SUB, R(1), I(2)), C(VM_PUSHF), C(VM_SUB, R(0), M(0)), C(VM_PUSHF),
+                             B(VM_CMP, R(2), I(0x81)), C(VM_PUSHF), C(VM_CMP, R(6), M(6)), C(VM_PUSHF),
+                             C(VM_CMP, R(0), R(0))}},
+      {"logic and test forms", {C(VM_AND, R(6), I(0xF0F0F0F0)), C(VM_PUSHF), B(VM_AND, R(3), R(2)), C(VM_PUSHF),
+                                C(VM_TEST, R(3), I(0x80000000)), C(VM_PUSHF), B(VM_TEST, M(1), I(0x10)), C(VM_PUSHF),
+                                C(VM_TEST, A(4), R(5))}},
+      {"inc dec neg", {C(VM_INC, R(3)), C(VM_PUSHF), B(VM_INC, R(1)), C(VM_PUSHF), B(VM_INC, M(0, 7)), C(VM_PUSHF),
+                       C(VM_INC, A(0x3FFFF)), C(VM_PUSHF), B(VM_DEC, R(0)), C(VM_PUSHF), C(VM_DEC, R(5)),
+                       C(VM_PUSHF), B(VM_NEG, R(2)), C(VM_PUSHF), C(VM_NEG, R(0))}},
+      {"shifts and mul", {C(VM_SHL, R(6), I(4)), C(VM_PUSHF), B(VM_SHL, R(1), I(1)), C(VM_PUSHF),
+                          C(VM_SAR, R(3), I(33)), C(VM_PUSHF), B(VM_SAR, R(2), I(7)), C(VM_PUSHF),
+                          C(VM_MUL, R(6), M(0, 8)), B(VM_MUL, R(1), M(1))}},
+      {"extensions and stack", {C(VM_MOVZX, R(0), M(2, 0x7E)), C(VM_MOVSX, R(1), A(0x3FFFF)),
+                                C(VM_MOVZX, M(2, 4), M(0, 1)), C(VM_MOVSX, A(0x40), R(3)), C(VM_MOVSX, M(1), I(0x1F0)),
+                                C(VM_PUSH, R(6)),
+                                C(VM_PUSH, I(0xABCD)), C(VM_POP, R(2)), C(VM_POP, R(7))}},
+      {"fused comparison loop", {C(VM_MOV, R(0), I(0)), C(VM_INC, R(0)), C(VM_CMP, R(0), I(10)), C(VM_JB, I(1)),
+                                 C(VM_TEST, R(0), R(0)), C(VM_JZ, I(100)), C(VM_CMP, R(0), M(4)), C(VM_JA, I(9)),
+                                 C(VM_PUSHF)}},
+  };
+  for (const FormCase& c : cases) {
+    Machine formed, generic;
+    startMachine(&formed);
+    startMachine(&generic);
+    std::vector<VmCommand> program = c.program;
+    program.push_back(C(VM_RET));
+    const uint32_t count = uint32_t(program.size());
+    EXPECT_TRUE(vmExecute(&formed.vm, program.data(), count, true)) << c.what;
+    EXPECT_TRUE(vmExecute(&generic.vm, program.data(), count, false)) << c.what;
+    for (uint32_t k = 0; k < VM_REGISTERS; ++k) EXPECT_EQ(formed.vm.r[k], generic.vm.r[k]) << c.what << " R" << k;
+    EXPECT_EQ(formed.vm.flags, generic.vm.flags) << c.what;
+    EXPECT_EQ(formed.vm.stepsUsed, generic.vm.stepsUsed) << c.what;
+    EXPECT_EQ(0, std::memcmp(formed.vm.memory, generic.vm.memory, VM_MEMORY_SIZE + VM_MEMORY_SLACK)) << c.what;
+  }
+}
+
+// A comparison and the jump after it run as one handler, yet remain two commands: a jump to
+// the second one tests the flags as they are, both count as steps, and a budget that ends
+// at the jump fails the run there.
+TEST(FilterVm, AComparisonRunWithItsJumpStaysTwoCommands) {
+  Machine m;
+  m.vm.flags = CF;
+  EXPECT_TRUE(m.run({C(VM_JMP, I(2)), C(VM_CMP, R(0), I(0)), C(VM_JB, I(4)), C(VM_RET), C(VM_MOV, R(1), I(7))}));
+  EXPECT_EQ(m.vm.r[1], 7u);  // the carry from before: cmp 0, 0 would have cleared it
+  EXPECT_EQ(m.vm.stepsUsed, 4u);
+
+  const std::vector<VmCommand> loop = {C(VM_CMP, R(0), R(0)), C(VM_JZ, I(0))};  // two steps a lap
+  for (const uint32_t budget : {2u, 3u, 4u, 7u}) {
+    Machine formed, generic;
+    formed.vm.stepBudget = budget;
+    generic.vm.stepBudget = budget;
+    EXPECT_FALSE(vmExecute(&formed.vm, loop.data(), uint32_t(loop.size()), true)) << budget;
+    EXPECT_FALSE(vmExecute(&generic.vm, loop.data(), uint32_t(loop.size()), false)) << budget;
+    EXPECT_EQ(formed.vm.stepsUsed, (budget + 1) / 2 * 2) << budget;  // the first jump at or past the budget
+    EXPECT_EQ(formed.vm.stepsUsed, generic.vm.stepsUsed) << budget;
+  }
 }
 
 TEST(FilterVm, TheFullBudgetIsTheFormatsStepLimit) {
