@@ -565,9 +565,10 @@ static_assert(REFILLED_BITS >= HUFF_MAX_LENGTH + LZ_SHORT_BITS[LZ_SHORT_SLOTS - 
                   REFILLED_BITS >= LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] - LOW_BITS,
               "a refill covers a main code with its length or short distance bits, or a distance's upper bits");
 static_assert(NARROW_BITS ||
-                  (REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_LENGTHS.bits[LZ_LENGTH_SLOTS - 1] &&
+                  (REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_SHORT_BITS[LZ_SHORT_SLOTS - 1] &&
                    REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] - LOW_BITS),
-              "a wide refill covers a main code and a repeat length, or a whole distance");
+              "a wide refill covers two main codes with the second's length or short distance bits, "
+              "or a whole distance");
 
 // The next word of packed bytes, first byte at the top.
 inline BitWord loadWord(const uint8_t* p) {
@@ -613,9 +614,12 @@ inline uint32_t fastSymbol(FastBits* b, const HuffTable* table) {
   return symbol;
 }
 
-// Bytes of input a fast step may look at from where its buffer's next byte is: the step's
+// One round of the fast loop: a literal and a step of any kind.
+const uint32_t FAST_ROUND_BITS = HUFF_MAX_LENGTH + LONGEST_STEP_BITS;
+const uint32_t FAST_ROUND_LITERALS = 1;
+// Bytes of input a round may look at from where its buffer's next byte is: the round's
 // bits, and the word each refill loads from at most a word past the bits it has used.
-const int32_t FAST_INPUT_MARGIN = int32_t((LONGEST_STEP_BITS + 7) / 8 + 2 * sizeof(uint64_t));
+const int32_t FAST_INPUT_MARGIN = int32_t((FAST_ROUND_BITS + 7) / 8 + 2 * sizeof(uint64_t));
 // A fast step starts only where the careful loop would neither flush before it nor make room
 // for its copy: more than FLUSH_ROOM bytes free.
 const uint32_t FAST_FREE_BYTES = FLUSH_ROOM + 1;
@@ -632,8 +636,12 @@ bool runFastLoop(LzDecoder* d) {
   const uint32_t start = d->window.pos;
   const uint32_t free = start == d->window.flushedPos ? LZ_WINDOW_SIZE : freeBytes(d);
   if (free < FAST_FREE_BYTES) return false;
+  // The last round that may start: its literal and its step must start at or before the last
+  // place a fast step may.
   uint32_t outLimit = start + (free - FAST_FREE_BYTES);
   if (outLimit > LZ_WINDOW_SIZE - LZ_MAX_MATCH) outLimit = LZ_WINDOW_SIZE - LZ_MAX_MATCH;
+  if (outLimit < start + FAST_ROUND_LITERALS) return false;
+  outLimit -= FAST_ROUND_LITERALS;
   uint8_t* const window = d->window.bytes;
   uint8_t* out = window + start;
   uint8_t* const outEnd = window + outLimit;
@@ -645,11 +653,18 @@ bool runFastLoop(LzDecoder* d) {
   uint32_t unread = 0;  // bits of a symbol left to the careful loop
   while (out <= outEnd && b.next <= inputEnd) {
     fastRefill(&b);
-    const uint32_t countBefore = b.count;
-    const uint32_t symbol = fastSymbol(&b, &d->mainTable);
+    uint32_t countBefore = b.count;
+    uint32_t symbol = fastSymbol(&b, &d->mainTable);
     if (symbol < END_OF_BLOCK) {
+      // Literals come in runs: the bits of one refill serve two steps.
       *out++ = static_cast<uint8_t>(symbol);
-      continue;
+      if (NARROW_BITS) fastRefill(&b);
+      countBefore = b.count;
+      symbol = fastSymbol(&b, &d->mainTable);
+      if (symbol < END_OF_BLOCK) {
+        *out++ = static_cast<uint8_t>(symbol);
+        continue;
+      }
     }
     uint32_t length;
     uint32_t distance;
@@ -693,7 +708,7 @@ bool runFastLoop(LzDecoder* d) {
       distance = d->recentDistances[index];
       for (uint32_t i = index; i > 0; --i) d->recentDistances[i] = d->recentDistances[i - 1];
       d->recentDistances[0] = distance;
-      if (NARROW_BITS) fastRefill(&b);
+      fastRefill(&b);
       const uint32_t slot = fastSymbol(&b, &d->repLenTable);
       length = LZ_LENGTHS.base[slot] + REPEAT_DISTANCE_MIN + fastReadBits(&b, LZ_LENGTHS.bits[slot]);
       d->previousDistance = distance;
