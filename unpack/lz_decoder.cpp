@@ -551,8 +551,12 @@ LoopStep decodeLzStep(LzDecoder* d) {
 // written without masking. The loop takes exactly the steps the careful loop would take
 // before it next refilled or flushed, so both give the same bytes and stop at the same places.
 
-// The bit buffer: a register's width, so that 32-bit builds keep it in one register.
-typedef size_t BitWord;
+// The bit buffer: a register's width, so that 32-bit builds keep it in one register. The
+// tests build the decoder once more with the 32-bit buffer on 64-bit machines.
+#ifndef LZ_BIT_WORD
+#define LZ_BIT_WORD size_t
+#endif
+typedef LZ_BIT_WORD BitWord;
 const uint32_t WORD_BITS = sizeof(BitWord) * 8;
 // Bits in the buffer after a refill, at least.
 const uint32_t REFILLED_BITS = WORD_BITS - 8;
@@ -566,9 +570,10 @@ static_assert(REFILLED_BITS >= HUFF_MAX_LENGTH + LZ_SHORT_BITS[LZ_SHORT_SLOTS - 
               "a refill covers a main code with its length or short distance bits, or a distance's upper bits");
 static_assert(NARROW_BITS ||
                   (REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_SHORT_BITS[LZ_SHORT_SLOTS - 1] &&
+                   REFILLED_BITS >= 3 * HUFF_MAX_LENGTH + LZ_LENGTHS.bits[LZ_LENGTH_SLOTS - 1] &&
                    REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] - LOW_BITS),
-              "a wide refill covers two main codes with the second's length or short distance bits, "
-              "or a whole distance");
+              "a wide refill covers two main codes with the second's short distance bits or repeat "
+              "length, or a whole distance");
 
 // The next word of packed bytes, first byte at the top.
 inline BitWord loadWord(const uint8_t* p) {
@@ -708,7 +713,7 @@ bool runFastLoop(LzDecoder* d) {
       distance = d->recentDistances[index];
       for (uint32_t i = index; i > 0; --i) d->recentDistances[i] = d->recentDistances[i - 1];
       d->recentDistances[0] = distance;
-      fastRefill(&b);
+      if (NARROW_BITS) fastRefill(&b);
       const uint32_t slot = fastSymbol(&b, &d->repLenTable);
       length = LZ_LENGTHS.base[slot] + REPEAT_DISTANCE_MIN + fastReadBits(&b, LZ_LENGTHS.bits[slot]);
       d->previousDistance = distance;
