@@ -757,7 +757,7 @@ bool runLoop(LzDecoder* d) {
       flushWindow(d);
       if (d->window.written > d->window.destSize || outputRefused(d)) return false;
     }
-    if (d->blockType == LZ_BLOCK_LZ && runFastLoop(d)) continue;
+    if (d->blockType == LZ_BLOCK_LZ && d->fastSteps && runFastLoop(d)) continue;
     const LoopStep step = d->blockType == LZ_BLOCK_PPM ? decodePpmStep(d) : decodeLzStep(d);
     if (step == STEP_LEAVE) return true;
     if (step == STEP_STOP) return false;
@@ -797,6 +797,7 @@ void LzDecoder::create(const PackedIo& packedIo) {
   filters.init();
   ppm.init(&input);
   reject = LZ_REJECT_NONE;
+  fastSteps = true;
   resetFully(this);
   resetForFile(this, 0);
 }
