@@ -66,6 +66,19 @@ const uint32_t PPM_MATCH_EXTRA_DISTANCE = 2;
 const uint32_t PPM_RUN_EXTRA_LENGTH = 4;
 const int PPM_DISTANCE_SYMBOLS = 3;
 
+// The entries of the tables the fast loop reads: a main code is worth its literal or its
+// symbol, or for a long match LONG_MATCH_VALUE plus the shortest length of its slot; a
+// distance slot its shortest distance, a repeat length slot its shortest length.
+const uint32_t LONG_MATCH_VALUE = 512;
+constexpr HuffSymbolValues MAIN_VALUES = {FIRST_LONG_MATCH, &LZ_LENGTHS, LONG_MATCH_VALUE + LONG_MATCH_MIN};
+constexpr HuffSymbolValues DIST_VALUES = {0, &LZ_DISTANCES, 1};
+constexpr HuffSymbolValues REP_LEN_VALUES = {0, &LZ_LENGTHS, REPEAT_DISTANCE_MIN};
+
+static_assert(FIRST_LONG_MATCH < LONG_MATCH_VALUE &&
+                  (LZ_DISTANCES.base[LZ_DISTANCE_SLOTS - 1] + 1) >> (32 - HUFF_ENTRY_VALUE_SHIFT) == 0 &&
+                  LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] <= HUFF_ENTRY_EXTRA_MASK,
+              "entries tell long matches from the other symbols and hold every distance");
+
 // A filter record's flags give its length - 1 in the low three bits; lengths 7 and 8
 // announce a longer length in 8 (plus 7) or 16 more bits. Record values are bytes.
 const int32_t RECORD_LENGTH_MASK = 7;
@@ -177,13 +190,13 @@ bool readLengthList(LzDecoder* d, uint8_t* lengths) {
 
 void buildTables(LzDecoder* d, const uint8_t* lengths) {
   const uint8_t* p = lengths;
-  buildHuffTable(&d->mainTable, p, LZ_MAIN_SYMBOLS);
+  buildHuffTable(&d->mainTable, p, LZ_MAIN_SYMBOLS, &MAIN_VALUES);
   p += LZ_MAIN_SYMBOLS;
-  buildHuffTable(&d->distTable, p, LZ_DIST_SYMBOLS);
+  buildHuffTable(&d->distTable, p, LZ_DIST_SYMBOLS, &DIST_VALUES);
   p += LZ_DIST_SYMBOLS;
   buildHuffTable(&d->lowDistTable, p, LZ_LOW_DIST_SYMBOLS);
   p += LZ_LOW_DIST_SYMBOLS;
-  buildHuffTable(&d->repLenTable, p, LZ_REP_LEN_SYMBOLS);
+  buildHuffTable(&d->repLenTable, p, LZ_REP_LEN_SYMBOLS, &REP_LEN_VALUES);
   memCopy(d->oldLengths, lengths, LZ_TABLE_SET_SIZE);
 }
 
@@ -622,6 +635,23 @@ inline uint32_t fastSymbol(FastBits* b, const HuffTable* table) {
 // One round of the fast loop: a literal and a step of any kind.
 const uint32_t FAST_ROUND_BITS = HUFF_MAX_LENGTH + LONGEST_STEP_BITS;
 const uint32_t FAST_ROUND_LITERALS = 1;
+// The entry of the next code: one lookup, or the search for a longer code.
+inline uint32_t fastEntry(FastBits* b, const HuffTable* table, const HuffSymbolValues* values) {
+  uint32_t entry = table->entries[b->bits >> (WORD_BITS - HUFF_QUICK_BITS)];
+  if ((entry & HUFF_ENTRY_LENGTH_MASK) == 0) {
+    entry = decodeLongHuffEntry(table, uint32_t(b->bits >> (WORD_BITS - 16)), values);
+  }
+  fastSkip(b, entry & HUFF_ENTRY_LENGTH_MASK);
+  return entry;
+}
+
+inline uint32_t entryValue(uint32_t entry) { return entry >> HUFF_ENTRY_VALUE_SHIFT; }
+
+// The entry's value plus its extra bits.
+inline uint32_t fastReadValue(FastBits* b, uint32_t entry) {
+  return entryValue(entry) + fastReadBits(b, (entry >> HUFF_ENTRY_EXTRA_SHIFT) & HUFF_ENTRY_EXTRA_MASK);
+}
+
 // Bytes of input a round may look at from where its buffer's next byte is: the round's
 // bits, and the word each refill loads from at most a word past the bits it has used.
 const int32_t FAST_INPUT_MARGIN = int32_t((FAST_ROUND_BITS + 7) / 8 + 2 * sizeof(uint64_t));
@@ -659,31 +689,32 @@ bool runFastLoop(LzDecoder* d) {
   while (out <= outEnd && b.next <= inputEnd) {
     fastRefill(&b);
     uint32_t countBefore = b.count;
-    uint32_t symbol = fastSymbol(&b, &d->mainTable);
-    if (symbol < END_OF_BLOCK) {
+    uint32_t entry = fastEntry(&b, &d->mainTable, &MAIN_VALUES);
+    const uint32_t firstNonLiteral = END_OF_BLOCK << HUFF_ENTRY_VALUE_SHIFT;
+    if (entry < firstNonLiteral) {
       // Literals come in runs: the bits of one refill serve two steps.
-      *out++ = static_cast<uint8_t>(symbol);
+      *out++ = static_cast<uint8_t>(entryValue(entry));
       if (NARROW_BITS) fastRefill(&b);
       countBefore = b.count;
-      symbol = fastSymbol(&b, &d->mainTable);
-      if (symbol < END_OF_BLOCK) {
-        *out++ = static_cast<uint8_t>(symbol);
+      entry = fastEntry(&b, &d->mainTable, &MAIN_VALUES);
+      if (entry < firstNonLiteral) {
+        *out++ = static_cast<uint8_t>(entryValue(entry));
         continue;
       }
     }
+    const uint32_t symbol = entryValue(entry);
     uint32_t length;
     uint32_t distance;
-    if (symbol >= FIRST_LONG_MATCH) {
-      const uint32_t slot = symbol - FIRST_LONG_MATCH;
-      length = LZ_LENGTHS.base[slot] + LONG_MATCH_MIN + fastReadBits(&b, LZ_LENGTHS.bits[slot]);
+    if (symbol >= LONG_MATCH_VALUE) {
+      length = fastReadValue(&b, entry) - LONG_MATCH_VALUE;
       fastRefill(&b);
-      const uint32_t distanceSlot = fastSymbol(&b, &d->distTable);
-      const uint32_t bits = LZ_DISTANCES.bits[distanceSlot];
-      distance = LZ_DISTANCES.base[distanceSlot] + 1;
+      const uint32_t distanceEntry = fastEntry(&b, &d->distTable, &DIST_VALUES);
+      distance = entryValue(distanceEntry);
       if (NARROW_BITS) fastRefill(&b);
-      if (distanceSlot < FIRST_LOW_CODED_SLOT) {
-        distance += fastReadBits(&b, bits);
+      if (distance <= LZ_DISTANCES.base[FIRST_LOW_CODED_SLOT]) {
+        distance = fastReadValue(&b, distanceEntry);
       } else {
+        const uint32_t bits = (distanceEntry >> HUFF_ENTRY_EXTRA_SHIFT) & HUFF_ENTRY_EXTRA_MASK;
         if (bits > LOW_BITS) distance += fastReadBits(&b, bits - LOW_BITS) << LOW_BITS;
         if (NARROW_BITS) fastRefill(&b);
         if (d->lowDistRepeat > 0) {
@@ -714,8 +745,7 @@ bool runFastLoop(LzDecoder* d) {
       for (uint32_t i = index; i > 0; --i) d->recentDistances[i] = d->recentDistances[i - 1];
       d->recentDistances[0] = distance;
       if (NARROW_BITS) fastRefill(&b);
-      const uint32_t slot = fastSymbol(&b, &d->repLenTable);
-      length = LZ_LENGTHS.base[slot] + REPEAT_DISTANCE_MIN + fastReadBits(&b, LZ_LENGTHS.bits[slot]);
+      length = fastReadValue(&b, fastEntry(&b, &d->repLenTable, &REP_LEN_VALUES));
       d->previousDistance = distance;
       d->previousLength = length;
     } else if (symbol == REPEAT_MATCH) {
