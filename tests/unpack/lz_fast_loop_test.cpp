@@ -10,7 +10,7 @@
 
 namespace {
 
-using lztest::DecoderFixture;
+using lztest::expectDecodes;
 using lztest::LzWriter;
 
 const uint32_t WINDOW = LZ_WINDOW_SIZE;
@@ -20,14 +20,6 @@ const size_t TAIL_LITERALS = 200;
 
 void writeTail(LzWriter* lz) {
   for (size_t i = 0; i < TAIL_LITERALS; ++i) lz->literal(uint8_t(i * 7));
-}
-
-void expectDecodes(const LzWriter& lz, const std::string& name, LzReject reject = LZ_REJECT_NONE) {
-  DecoderFixture f;
-  const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
-  ASSERT_EQ(out.size(), lz.expected.size()) << name;
-  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], lz.expected[i]) << name << " byte " << i;
-  EXPECT_EQ(f.decoder.reject, reject) << name;
 }
 
 // Overlapping copies of every short distance a word-wide copy must widen, by each kind of
