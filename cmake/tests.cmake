@@ -51,6 +51,20 @@ foreach(area_dir ${TEST_AREAS})
     add_test(NAME ${area}_tests COMMAND ${area}_tests)
   endif()
 endforeach()
+# The LZ decoder's tests once more over a decoder built with the 32-bit bit buffer of the
+# shipped module, whose fast loop refills more often: no test machine runs 32-bit code. The
+# decoder's own object defines every symbol of the core library's, which is then not linked.
+file(GLOB LZ_DECODER_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unpack/lz_*_test.cpp)
+add_executable(lz_narrow_tests ${LZ_DECODER_TESTS} ${CMAKE_SOURCE_DIR}/unpack/lz_decoder.cpp)
+target_compile_definitions(lz_narrow_tests PRIVATE LZ_BIT_WORD=uint32_t)
+target_link_libraries(lz_narrow_tests PRIVATE test_stubs ${GTEST_LIBRARIES})
+if(WIN32)
+  target_link_options(lz_narrow_tests PRIVATE -static)
+  add_test(NAME lz_narrow_tests COMMAND ${WINE_RUN} $<TARGET_FILE:lz_narrow_tests>)
+  set_tests_properties(lz_narrow_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV})
+else()
+  add_test(NAME lz_narrow_tests COMMAND lz_narrow_tests)
+endif()
 include(${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cmake)
 
 # tul.exe and the module end to end under wine64.

@@ -17,21 +17,35 @@ static uint32_t symbolOf(const HuffTable* table, uint32_t value, uint32_t length
   return index < table->symbolCount ? table->symbols[index] : 0;
 }
 
+// The entry of a symbol whose code is length bits long.
+static uint32_t huffEntry(const HuffSymbolValues* values, uint32_t symbol, uint32_t length) {
+  if (symbol < values->firstSlot) return (symbol << HUFF_ENTRY_VALUE_SHIFT) | length;
+  const uint32_t slot = symbol - values->firstSlot;
+  return ((values->slots->base[slot] + values->offset) << HUFF_ENTRY_VALUE_SHIFT) |
+         (uint32_t(values->slots->bits[slot]) << HUFF_ENTRY_EXTRA_SHIFT) | length;
+}
+
 // The search gives length L to the values from limit[L-1] up to limit[L]. Each bound of a
 // length up to HUFF_QUICK_BITS is a multiple of 2^QUICK_SHIFT (or the cap 0xFFFF, above
 // every value the search sees), so the top bits alone decide those lengths and their index.
-static void buildQuickTable(HuffTable* table) {
+static void buildQuickTable(HuffTable* table, const HuffSymbolValues* values) {
   uint32_t length = 1;
   for (uint32_t top = 0; top < (1u << HUFF_QUICK_BITS); ++top) {
     const uint32_t value = top << QUICK_SHIFT;
     while (length <= HUFF_QUICK_BITS && value >= table->limit[length]) ++length;
+    uint32_t quick = 0;
     uint32_t entry = 0;
-    if (length <= HUFF_QUICK_BITS) entry = (symbolOf(table, value, length) << HUFF_QUICK_SYMBOL_SHIFT) | length;
-    table->quick[top] = static_cast<uint16_t>(entry);
+    if (length <= HUFF_QUICK_BITS) {
+      const uint32_t symbol = symbolOf(table, value, length);
+      quick = (symbol << HUFF_QUICK_SYMBOL_SHIFT) | length;
+      if (values != nullptr) entry = huffEntry(values, symbol, length);
+    }
+    table->quick[top] = static_cast<uint16_t>(quick);
+    table->entries[top] = entry;
   }
 }
 
-void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
+void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count, const HuffSymbolValues* values) {
   uint32_t lengthCount[HUFF_MAX_LENGTH + 1] = {};
   for (uint32_t i = 0; i < count; ++i) ++lengthCount[lengths[i] & HUFF_MAX_LENGTH];
   lengthCount[0] = 0;
@@ -59,7 +73,7 @@ void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count) {
     if (length != 0) table->symbols[next[length]++] = static_cast<uint16_t>(symbol);
   }
   table->symbolCount = count;
-  buildQuickTable(table);
+  buildQuickTable(table, values);
 }
 
 uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {
@@ -71,4 +85,10 @@ uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t*
   while (low < HUFF_MAX_LENGTH && value >= table->limit[low]) ++low;
   *length = low;
   return symbolOf(table, value, low);
+}
+
+uint32_t decodeLongHuffEntry(const HuffTable* table, uint32_t bits16, const HuffSymbolValues* values) {
+  uint32_t length;
+  const uint32_t symbol = decodeLongHuffSymbol(table, bits16, &length);
+  return huffEntry(values, symbol, length);
 }

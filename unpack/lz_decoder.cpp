@@ -66,6 +66,19 @@ const uint32_t PPM_MATCH_EXTRA_DISTANCE = 2;
 const uint32_t PPM_RUN_EXTRA_LENGTH = 4;
 const int PPM_DISTANCE_SYMBOLS = 3;
 
+// The entries of the tables the fast loop reads: a main code is worth its literal or its
+// symbol, or for a long match LONG_MATCH_VALUE plus the shortest length of its slot; a
+// distance slot its shortest distance, a repeat length slot its shortest length.
+const uint32_t LONG_MATCH_VALUE = 512;
+constexpr HuffSymbolValues MAIN_VALUES = {FIRST_LONG_MATCH, &LZ_LENGTHS, LONG_MATCH_VALUE + LONG_MATCH_MIN};
+constexpr HuffSymbolValues DIST_VALUES = {0, &LZ_DISTANCES, 1};
+constexpr HuffSymbolValues REP_LEN_VALUES = {0, &LZ_LENGTHS, REPEAT_DISTANCE_MIN};
+
+static_assert(FIRST_LONG_MATCH < LONG_MATCH_VALUE &&
+                  (LZ_DISTANCES.base[LZ_DISTANCE_SLOTS - 1] + 1) >> (32 - HUFF_ENTRY_VALUE_SHIFT) == 0 &&
+                  LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] <= HUFF_ENTRY_EXTRA_MASK,
+              "entries tell long matches from the other symbols and hold every distance");
+
 // A filter record's flags give its length - 1 in the low three bits; lengths 7 and 8
 // announce a longer length in 8 (plus 7) or 16 more bits. Record values are bytes.
 const int32_t RECORD_LENGTH_MASK = 7;
@@ -177,13 +190,13 @@ bool readLengthList(LzDecoder* d, uint8_t* lengths) {
 
 void buildTables(LzDecoder* d, const uint8_t* lengths) {
   const uint8_t* p = lengths;
-  buildHuffTable(&d->mainTable, p, LZ_MAIN_SYMBOLS);
+  buildHuffTable(&d->mainTable, p, LZ_MAIN_SYMBOLS, &MAIN_VALUES);
   p += LZ_MAIN_SYMBOLS;
-  buildHuffTable(&d->distTable, p, LZ_DIST_SYMBOLS);
+  buildHuffTable(&d->distTable, p, LZ_DIST_SYMBOLS, &DIST_VALUES);
   p += LZ_DIST_SYMBOLS;
   buildHuffTable(&d->lowDistTable, p, LZ_LOW_DIST_SYMBOLS);
   p += LZ_LOW_DIST_SYMBOLS;
-  buildHuffTable(&d->repLenTable, p, LZ_REP_LEN_SYMBOLS);
+  buildHuffTable(&d->repLenTable, p, LZ_REP_LEN_SYMBOLS, &REP_LEN_VALUES);
   memCopy(d->oldLengths, lengths, LZ_TABLE_SET_SIZE);
 }
 
@@ -273,14 +286,11 @@ inline void copyEight(uint8_t* to, const uint8_t* from) {
 // the length repeats the bytes between. Ranges that do not cross the window's end skip the
 // masking, and move eight bytes at a time where no piece reads what the same piece writes:
 // the source lies at least eight bytes back (short distances are widened to a multiple),
-// or ahead of the destination (a distance that wraps round the window). Nothing past the match is written: every window byte is history
-// that a distance up to the window's size may still refer to.
-bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
-  if (!makeRoom(d, length)) return false;
-  uint8_t* const window = d->window.bytes;
-  const uint32_t to = d->window.pos & LZ_WINDOW_MASK;
+// or ahead of the destination (a distance that wraps round the window). Nothing past the
+// match is written: every window byte is history that a distance up to the window's size
+// may still refer to.
+inline void copyInWindow(uint8_t* const window, uint32_t to, uint32_t length, uint32_t distance) {
   const uint32_t from = (to - distance) & LZ_WINDOW_MASK;
-  d->window.pos = (to + length) & LZ_WINDOW_MASK;
   if (from + length <= LZ_WINDOW_SIZE && to + length <= LZ_WINDOW_SIZE) {
     uint8_t* destination = window + to;
     const uint8_t* source = window + from;
@@ -305,7 +315,7 @@ bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
       // eight or more back (final bytes, written again unchanged) or eight or more ahead
       // (bytes this copy has not reached).
       copyEight(last, source - (destination - last));
-      return true;
+      return;
     }
     if (apart && end - destination >= 4) {
       // Four at the start and four at the end, both read before either is written.
@@ -316,14 +326,21 @@ bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
       __builtin_memcpy(back, source + tail, 4);
       __builtin_memcpy(destination, head, 4);
       __builtin_memcpy(destination + tail, back, 4);
-      return true;
+      return;
     }
     while (destination < end) *destination++ = *source++;
-    return true;
+    return;
   }
   for (uint32_t i = 0; i < length; ++i) {
     window[(to + i) & LZ_WINDOW_MASK] = window[(from + i) & LZ_WINDOW_MASK];
   }
+}
+
+bool copyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
+  if (!makeRoom(d, length)) return false;
+  const uint32_t to = d->window.pos & LZ_WINDOW_MASK;
+  d->window.pos = (to + length) & LZ_WINDOW_MASK;
+  copyInWindow(d->window.bytes, to, length, distance);
   return true;
 }
 
@@ -540,6 +557,215 @@ LoopStep decodeLzStep(LzDecoder* d) {
   return readEndOfBlock(d) ? STEP_NEXT : STEP_LEAVE;
 }
 
+// ---- The fast loop ----------------------------------------------------------------------
+// Most steps of an LZ block are far from every place where the loop has more to do than
+// decode: the end of the buffered input, the window's end, the flush point. There the steps
+// run with the bits in a register, refilled by one unaligned word load, and the window
+// written without masking. The loop takes exactly the steps the careful loop would take
+// before it next refilled or flushed, so both give the same bytes and stop at the same places.
+
+// The bit buffer: a register's width, so that 32-bit builds keep it in one register. The
+// tests build the decoder once more with the 32-bit buffer on 64-bit machines.
+#ifndef LZ_BIT_WORD
+#define LZ_BIT_WORD size_t
+#endif
+typedef LZ_BIT_WORD BitWord;
+const uint32_t WORD_BITS = sizeof(BitWord) * 8;
+// Bits in the buffer after a refill, at least.
+const uint32_t REFILLED_BITS = WORD_BITS - 8;
+// A narrow buffer refills before each code after the first of a step, and before the upper
+// bits of a distance.
+const bool NARROW_BITS = WORD_BITS < 64;
+
+static_assert(REFILLED_BITS >= HUFF_MAX_LENGTH + LZ_SHORT_BITS[LZ_SHORT_SLOTS - 1] &&
+                  REFILLED_BITS >= HUFF_MAX_LENGTH + LZ_LENGTHS.bits[LZ_LENGTH_SLOTS - 1] &&
+                  REFILLED_BITS >= LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] - LOW_BITS,
+              "a refill covers a main code with its length or short distance bits, or a distance's upper bits");
+static_assert(NARROW_BITS ||
+                  (REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_SHORT_BITS[LZ_SHORT_SLOTS - 1] &&
+                   REFILLED_BITS >= 3 * HUFF_MAX_LENGTH + LZ_LENGTHS.bits[LZ_LENGTH_SLOTS - 1] &&
+                   REFILLED_BITS >= 2 * HUFF_MAX_LENGTH + LZ_DISTANCES.bits[LZ_DISTANCE_SLOTS - 1] - LOW_BITS),
+              "a wide refill covers two main codes with the second's short distance bits or repeat "
+              "length, or a whole distance");
+
+// The next word of packed bytes, first byte at the top.
+inline BitWord loadWord(const uint8_t* p) {
+  BitWord word;
+  __builtin_memcpy(&word, p, sizeof word);
+  if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return word;
+  if (sizeof(BitWord) == 8) return BitWord(__builtin_bswap64(uint64_t(word)));
+  return BitWord(__builtin_bswap32(uint32_t(word)));
+}
+
+struct FastBits {
+  BitWord bits;  // the next bit at the top; below the valid ones, the bytes after them
+  uint32_t count;  // valid bits at the top
+  const uint8_t* next;  // the byte that follows the valid bits
+};
+
+// Tops the buffer up to REFILLED_BITS or more with whole bytes, without a branch. The bits
+// below the valid ones are those of the bytes that follow, so or-ing them in again is harmless.
+inline void fastRefill(FastBits* b) {
+  b->bits |= loadWord(b->next) >> b->count;
+  b->next += (WORD_BITS - 1 - b->count) >> 3;
+  b->count |= REFILLED_BITS;
+}
+
+inline void fastSkip(FastBits* b, uint32_t count) {
+  b->bits <<= count;
+  b->count -= count;
+}
+
+// count 0..WORD_BITS - 2
+inline uint32_t fastReadBits(FastBits* b, uint32_t count) {
+  const uint32_t value = uint32_t((b->bits >> 1) >> (WORD_BITS - 1 - count));
+  fastSkip(b, count);
+  return value;
+}
+
+inline uint32_t fastSymbol(FastBits* b, const HuffTable* table) {
+  const uint32_t entry = table->quick[b->bits >> (WORD_BITS - HUFF_QUICK_BITS)];
+  uint32_t length = entry & HUFF_QUICK_LENGTH_MASK;
+  uint32_t symbol = entry >> HUFF_QUICK_SYMBOL_SHIFT;
+  if (length == 0) symbol = decodeLongHuffSymbol(table, uint32_t(b->bits >> (WORD_BITS - 16)), &length);
+  fastSkip(b, length);
+  return symbol;
+}
+
+// One round of the fast loop: a literal and a step of any kind.
+const uint32_t FAST_ROUND_BITS = HUFF_MAX_LENGTH + LONGEST_STEP_BITS;
+const uint32_t FAST_ROUND_LITERALS = 1;
+// The entry of the next code: one lookup, or the search for a longer code.
+inline uint32_t fastEntry(FastBits* b, const HuffTable* table, const HuffSymbolValues* values) {
+  uint32_t entry = table->entries[b->bits >> (WORD_BITS - HUFF_QUICK_BITS)];
+  if ((entry & HUFF_ENTRY_LENGTH_MASK) == 0) {
+    entry = decodeLongHuffEntry(table, uint32_t(b->bits >> (WORD_BITS - 16)), values);
+  }
+  fastSkip(b, entry & HUFF_ENTRY_LENGTH_MASK);
+  return entry;
+}
+
+inline uint32_t entryValue(uint32_t entry) { return entry >> HUFF_ENTRY_VALUE_SHIFT; }
+
+// The entry's value plus its extra bits.
+inline uint32_t fastReadValue(FastBits* b, uint32_t entry) {
+  return entryValue(entry) + fastReadBits(b, (entry >> HUFF_ENTRY_EXTRA_SHIFT) & HUFF_ENTRY_EXTRA_MASK);
+}
+
+// Bytes of input a round may look at from where its buffer's next byte is: the round's
+// bits, and the word each refill loads from at most a word past the bits it has used.
+const int32_t FAST_INPUT_MARGIN = int32_t((FAST_ROUND_BITS + 7) / 8 + 2 * sizeof(uint64_t));
+// A fast step starts only where the careful loop would neither flush before it nor make room
+// for its copy: more than FLUSH_ROOM bytes free.
+const uint32_t FAST_FREE_BYTES = FLUSH_ROOM + 1;
+
+static_assert(FAST_INPUT_MARGIN > SYMBOL_MARGIN, "the careful loop refills only after the fast one has left");
+
+// Takes steps of an LZ block while they are fast ones; returns at the first that is not (an
+// end of block or a filter record, which it leaves unread). False when it took no step.
+bool runFastLoop(LzDecoder* d) {
+  PackedInput* const input = &d->input;
+  const int32_t inputLimit = input->filled - FAST_INPUT_MARGIN;
+  if (input->pos > inputLimit) return false;
+  const uint8_t* const inputEnd = input->buffer + inputLimit;
+  const uint32_t start = d->window.pos;
+  const uint32_t free = start == d->window.flushedPos ? LZ_WINDOW_SIZE : freeBytes(d);
+  if (free < FAST_FREE_BYTES) return false;
+  // The last round that may start: its literal and its step must start at or before the last
+  // place a fast step may.
+  uint32_t outLimit = start + (free - FAST_FREE_BYTES);
+  if (outLimit > LZ_WINDOW_SIZE - LZ_MAX_MATCH) outLimit = LZ_WINDOW_SIZE - LZ_MAX_MATCH;
+  if (outLimit < start + FAST_ROUND_LITERALS) return false;
+  outLimit -= FAST_ROUND_LITERALS;
+  uint8_t* const window = d->window.bytes;
+  uint8_t* out = window + start;
+  uint8_t* const outEnd = window + outLimit;
+
+  const uint32_t startBit = uint32_t(input->pos) * 8 + uint32_t(input->bitPos);
+  FastBits b = {0, 0, input->buffer + input->pos};
+  fastRefill(&b);
+  fastSkip(&b, uint32_t(input->bitPos));
+  uint32_t unread = 0;  // bits of a symbol left to the careful loop
+  while (out <= outEnd && b.next <= inputEnd) {
+    fastRefill(&b);
+    uint32_t countBefore = b.count;
+    uint32_t entry = fastEntry(&b, &d->mainTable, &MAIN_VALUES);
+    const uint32_t firstNonLiteral = END_OF_BLOCK << HUFF_ENTRY_VALUE_SHIFT;
+    if (entry < firstNonLiteral) {
+      // Literals come in runs: the bits of one refill serve two steps.
+      *out++ = static_cast<uint8_t>(entryValue(entry));
+      if (NARROW_BITS) fastRefill(&b);
+      countBefore = b.count;
+      entry = fastEntry(&b, &d->mainTable, &MAIN_VALUES);
+      if (entry < firstNonLiteral) {
+        *out++ = static_cast<uint8_t>(entryValue(entry));
+        continue;
+      }
+    }
+    const uint32_t symbol = entryValue(entry);
+    uint32_t length;
+    uint32_t distance;
+    if (symbol >= LONG_MATCH_VALUE) {
+      length = fastReadValue(&b, entry) - LONG_MATCH_VALUE;
+      fastRefill(&b);
+      const uint32_t distanceEntry = fastEntry(&b, &d->distTable, &DIST_VALUES);
+      distance = entryValue(distanceEntry);
+      if (NARROW_BITS) fastRefill(&b);
+      if (distance <= LZ_DISTANCES.base[FIRST_LOW_CODED_SLOT]) {
+        distance = fastReadValue(&b, distanceEntry);
+      } else {
+        const uint32_t bits = (distanceEntry >> HUFF_ENTRY_EXTRA_SHIFT) & HUFF_ENTRY_EXTRA_MASK;
+        if (bits > LOW_BITS) distance += fastReadBits(&b, bits - LOW_BITS) << LOW_BITS;
+        if (NARROW_BITS) fastRefill(&b);
+        if (d->lowDistRepeat > 0) {
+          --d->lowDistRepeat;
+          distance += d->lastLowOffset;
+        } else {
+          const uint32_t low = fastSymbol(&b, &d->lowDistTable);
+          if (low == LOW_REPEAT_SYMBOL) {
+            d->lowDistRepeat = LOW_REPEAT_COUNT;
+            distance += d->lastLowOffset;
+          } else {
+            d->lastLowOffset = low;
+            distance += low;
+          }
+        }
+      }
+      if (distance >= FAR_DISTANCE) ++length;
+      if (distance >= VERY_FAR_DISTANCE) ++length;
+      pushDistance(d, distance, length);
+    } else if (symbol >= FIRST_SHORT_MATCH) {
+      const uint32_t slot = symbol - FIRST_SHORT_MATCH;
+      distance = LZ_SHORT_BASES[slot] + 1 + fastReadBits(&b, LZ_SHORT_BITS[slot]);
+      length = SHORT_MATCH_LENGTH;
+      pushDistance(d, distance, length);
+    } else if (symbol >= FIRST_REPEAT_DISTANCE) {
+      const uint32_t index = symbol - FIRST_REPEAT_DISTANCE;
+      distance = d->recentDistances[index];
+      for (uint32_t i = index; i > 0; --i) d->recentDistances[i] = d->recentDistances[i - 1];
+      d->recentDistances[0] = distance;
+      if (NARROW_BITS) fastRefill(&b);
+      length = fastReadValue(&b, fastEntry(&b, &d->repLenTable, &REP_LEN_VALUES));
+      d->previousDistance = distance;
+      d->previousLength = length;
+    } else if (symbol == REPEAT_MATCH) {
+      length = d->previousLength;
+      distance = d->previousDistance;
+    } else {
+      unread = countBefore - b.count;
+      break;
+    }
+    const uint32_t to = uint32_t(out - window);
+    copyInWindow(window, to, length, distance);
+    out += length;
+  }
+  d->window.pos = uint32_t(out - window) & LZ_WINDOW_MASK;
+  const uint32_t bitPosition = uint32_t(b.next - input->buffer) * 8 - b.count - unread;
+  input->pos = int32_t(bitPosition >> 3);
+  input->bitPos = int32_t(bitPosition & 7);
+  return bitPosition != startBit;
+}
+
 // The decoding loop. State on entry and between steps:
 // - The input holds packed bytes from pos/bitPos to filled; before each LZ step at least
 //   SYMBOL_MARGIN of them are there (or the packed data has ended), so a step reads without
@@ -561,6 +787,7 @@ bool runLoop(LzDecoder* d) {
       flushWindow(d);
       if (d->window.written > d->window.destSize || outputRefused(d)) return false;
     }
+    if (d->blockType == LZ_BLOCK_LZ && d->fastSteps && runFastLoop(d)) continue;
     const LoopStep step = d->blockType == LZ_BLOCK_PPM ? decodePpmStep(d) : decodeLzStep(d);
     if (step == STEP_LEAVE) return true;
     if (step == STEP_STOP) return false;
@@ -600,6 +827,7 @@ void LzDecoder::create(const PackedIo& packedIo) {
   filters.init();
   ppm.init(&input);
   reject = LZ_REJECT_NONE;
+  fastSteps = true;
   resetFully(this);
   resetForFile(this, 0);
 }

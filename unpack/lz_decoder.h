@@ -71,6 +71,8 @@ struct LzDecoder {
   GrowArray<uint8_t> filterRecord;  // bytes of the filter record being read
 
   LzReject reject;  // why the last decode stopped early; LZ_REJECT_NONE otherwise
+  // True; tests turn it off to compare the fast loop with the careful steps alone.
+  bool fastSteps;
 
   // Binds the decoder to io, allocates the input buffer and the window and resets all
   // state. Out of memory ends the process ("Not enough memory").

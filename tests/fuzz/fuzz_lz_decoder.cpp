@@ -1,7 +1,8 @@
 // Fuzz target for the LZ decoder: arbitrary packed bytes as a run of one to four files (the
 // later ones solid or not), each with its own unpacked size and unpack version. Every run is
-// decoded twice, once with the packed data handed over whole and once in uneven chunks; the
-// two outputs must be the same, and no file may get more bytes than its size.
+// decoded three times: with the packed data handed over whole, in uneven chunks, and whole
+// by the careful steps alone (without the fast loop); the outputs and the reasons to stop
+// must be the same, and no file may get more bytes than its size.
 //
 // Input: a byte with the file count, then per file a 6-byte header (flags; size as 16 bits,
 // little-endian, shifted left by the flags' top three bits; a chunk seed; the packed length
@@ -82,24 +83,26 @@ struct Feeder {
   LzDecoder decoder;
 };
 
-Feeder* feederFor(bool chunked) {
-  static Feeder feeders[2];
-  static bool created[2] = {false, false};
-  const int slot = chunked ? 1 : 0;
-  if (!created[slot]) {
+enum Feeding { WHOLE, CHUNKED, CAREFUL_STEPS, FEEDINGS };
+
+Feeder* feederFor(Feeding feeding) {
+  static Feeder feeders[FEEDINGS];
+  static bool created[FEEDINGS] = {};
+  if (!created[feeding]) {
     PackedIo io;
-    io.stream = &feeders[slot].stream;
+    io.stream = &feeders[feeding].stream;
     io.readPacked = readPacked;
     io.writeUnpacked = appendUnpacked<FuzzStream>;
-    feeders[slot].decoder.create(io);
-    feeders[slot].stream.chunked = chunked;
-    created[slot] = true;
+    feeders[feeding].decoder.create(io);
+    feeders[feeding].decoder.fastSteps = feeding != CAREFUL_STEPS;
+    feeders[feeding].stream.chunked = feeding == CHUNKED;
+    created[feeding] = true;
   }
-  return &feeders[slot];
+  return &feeders[feeding];
 }
 
-std::vector<uint8_t> decodeRun(const std::vector<FileCase>& files, bool chunked) {
-  Feeder* const feeder = feederFor(chunked);
+std::vector<uint8_t> decodeRun(const std::vector<FileCase>& files, Feeding feeding) {
+  Feeder* const feeder = feederFor(feeding);
   FuzzStream& stream = feeder->stream;
   LzDecoder& decoder = feeder->decoder;
   std::vector<uint8_t> all;
@@ -122,8 +125,8 @@ std::vector<uint8_t> decodeRun(const std::vector<FileCase>& files, bool chunked)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   const std::vector<FileCase> files = parseFiles(&input);
-  const std::vector<uint8_t> whole = decodeRun(files, false);
-  const std::vector<uint8_t> chunked = decodeRun(files, true);
-  FUZZ_CHECK(whole == chunked);
+  const std::vector<uint8_t> whole = decodeRun(files, WHOLE);
+  FUZZ_CHECK(decodeRun(files, CHUNKED) == whole);
+  FUZZ_CHECK(decodeRun(files, CAREFUL_STEPS) == whole);
   return 0;
 }

@@ -193,3 +193,46 @@ TEST(LzSlotTables, DistanceSlotsMatchTheFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table's entries give, for every look-ahead, the length the symbol decode gives and the
+// symbol's value: itself below the first slot, else the slot's base plus the offset, with the
+// slot's extra bits. Codes longer than the lookup come from the search.
+TEST(HuffTable, EntriesAgreeWithTheSymbolsForEveryLookAhead) {
+  struct ValuesCase {
+    const char* name;
+    uint32_t count;
+    HuffSymbolValues values;
+  };
+  const ValuesCase cases[] = {
+      {"main code", 299, {271, &LZ_LENGTHS, 515}},
+      {"distance slots", LZ_DISTANCE_SLOTS, {0, &LZ_DISTANCES, 1}},
+      {"repeat lengths", LZ_LENGTH_SLOTS, {0, &LZ_LENGTHS, 2}},
+  };
+  std::mt19937 random(36);
+  for (const ValuesCase& c : cases) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<uint8_t> lengths(c.count);
+      const uint32_t maxLength = 1 + random() % 15;
+      for (uint8_t& length : lengths) length = uint8_t(random() % (maxLength + 1));
+      HuffTable table;
+      buildHuffTable(&table, lengths.data(), c.count, &c.values);
+      for (uint32_t bits16 = 0; bits16 < 0x10000; bits16 += 1 + random() % 7) {
+        uint32_t length = 0;
+        const uint32_t symbol = decodeHuffSymbol(&table, bits16, &length);
+        uint32_t entry = table.entries[bits16 >> (16 - HUFF_QUICK_BITS)];
+        if ((entry & HUFF_ENTRY_LENGTH_MASK) == 0) entry = decodeLongHuffEntry(&table, bits16, &c.values);
+        const bool isSlot = symbol >= c.values.firstSlot;
+        const uint32_t slot = symbol - c.values.firstSlot;
+        const uint32_t value = isSlot ? c.values.slots->base[slot] + c.values.offset : symbol;
+        const uint32_t extra = isSlot ? c.values.slots->bits[slot] : 0;
+        ASSERT_EQ(entry & HUFF_ENTRY_LENGTH_MASK, length) << c.name << " " << bits16;
+        ASSERT_EQ((entry >> HUFF_ENTRY_EXTRA_SHIFT) & HUFF_ENTRY_EXTRA_MASK, extra) << c.name << " " << bits16;
+        ASSERT_EQ(entry >> HUFF_ENTRY_VALUE_SHIFT, value) << c.name << " " << bits16;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 namespace {
 
 using lztest::DecoderFixture;
+using lztest::expectDecodes;
 using lztest::LzWriter;
 
 const uint32_t WINDOW = LZ_WINDOW_SIZE;
@@ -32,14 +33,6 @@ LzWriter everyShortDistance(size_t lead) {
   for (uint32_t distance = 1; distance <= 256; distance += 17) lz.shortMatch(distance);
   lz.endOfFile();
   return lz;
-}
-
-void expectDecodes(const LzWriter& lz, const char* name) {
-  DecoderFixture f;
-  const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
-  ASSERT_EQ(out.size(), lz.expected.size()) << name;
-  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], lz.expected[i]) << name << " byte " << i;
-  EXPECT_EQ(f.decoder.reject, LZ_REJECT_NONE) << name;
 }
 
 TEST(LzMatchCopy, ShortAndOverlappingDistancesRepeatTheirBytes) {

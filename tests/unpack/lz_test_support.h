@@ -171,6 +171,10 @@ struct DecoderFixture {
 // Human-readable bytes for assertion messages.
 std::string text(const std::vector<uint8_t>& bytes);
 
+// Decodes the writer's bits as one file with a fresh decoder: the output must be the
+// expected bytes, and the decoder must stop for `reject`.
+void expectDecodes(const LzWriter& lz, const std::string& name, LzReject reject = LZ_REJECT_NONE);
+
 // ---- Definitions ----
 
 
@@ -406,6 +410,14 @@ inline std::vector<uint8_t> DecoderFixture::decodeFile(const std::vector<uint8_t
 
 inline std::string text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
+}
+
+inline void expectDecodes(const LzWriter& lz, const std::string& name, LzReject reject) {
+  DecoderFixture f;
+  const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
+  ASSERT_EQ(out.size(), lz.expected.size()) << name;
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], lz.expected[i]) << name << " byte " << i;
+  EXPECT_EQ(f.decoder.reject, reject) << name;
 }
 
 }  // namespace lztest
