@@ -10,7 +10,6 @@
 #include "crypt/key_derivation.h"
 #include "extract/volume_switch.h"
 #include "files/disk_file.h"
-#include "os/os.h"
 
 // Stored data moves in chunks of this size.
 const int32_t STORED_CHUNK = 65536;
@@ -123,49 +122,10 @@ bool PackedStream::writeUnpacked(const uint8_t* data, int32_t count) {
   return true;
 }
 
-// Whether this entry's stored bytes may go from the archive to the output inside the
-// system: plain bytes bound for a file, all of them in this volume.
-static bool mayCopyWithinSystem(const PackedStream* stream) {
-  const StreamOutput& output = stream->output;
-  return !stream->systemCopyRefused && output.target == TARGET_FILE && output.keepCrc &&
-         stream->decryptVersion == 0 && !stream->volumes.continuesInNextVolume && stream->archive != nullptr &&
-         stream->archive->isOpen();
-}
-
-// Stored bytes copied inside the system, chunk by chunk, as long as it does so; the CRC
-// runs over the bytes read back from the output, so it checks what the file holds, not
-// what was read on the way. Returns with what is left (the rest of the data, or the
-// surplus beyond unpackedSize) for the plain copy.
-static void copyWithinSystem(PackedStream* stream, uint8_t* buffer, int64_t* unpackedSize) {
-  while (mayCopyWithinSystem(stream)) {
-    int64_t want = stream->packedLeft < STORED_CHUNK ? stream->packedLeft : STORED_CHUNK;
-    if (*unpackedSize >= 0 && *unpackedSize < want) want = *unpackedSize;
-    if (want <= 0 || stream->cancelled) return;
-    if (!pumpIfDue(stream->pump)) {
-      stream->cancelled = true;
-      return;
-    }
-    const int32_t copied =
-        osCopyWithinSystem(stream->archive->handle, stream->output.file->handle, buffer, int32_t(want));
-    if (copied == OS_COPY_UNSUPPORTED) stream->systemCopyRefused = true;
-    if (copied <= 0) return;
-    stream->packedRead += copied;
-    stream->packedLeft -= copied;
-    stream->unpackedWritten += copied;
-    stream->unpackedCrc = crcUpdate(stream->unpackedCrc, buffer, uint32_t(copied));
-    if (*unpackedSize >= 0) *unpackedSize -= copied;
-    if (stream->showProgress) {
-      reportProgress(stream->volumeSize, stream->archive->curBlockPos + stream->packedRead, stream->header->unpSize,
-                     stream->unpackedWritten);
-    }
-  }
-}
-
 void copyStored(PackedStream* stream, int64_t unpackedSize) {
   GrowArray<uint8_t> buffer;
   arrayInit(&buffer);
   arrayGrow(&buffer, STORED_CHUNK);
-  copyWithinSystem(stream, buffer.data, &unpackedSize);
   for (;;) {
     const int32_t read = stream->readPacked(buffer.data, STORED_CHUNK);
     if (read <= 0) break;

@@ -55,7 +55,6 @@ struct PackedStream {
   bool showProgress;
   bool testing;  // the run tests: volume changes are reported as such
   bool cancelled;  // the user cancelled; reads and writes refuse from now on
-  bool systemCopyRefused;  // the system would not copy stored data from the archive to an output
   uint32_t decryptVersion;  // non-zero: read data is decrypted
   AesDecryptor cipher;
   MessagePump* pump;  // the run's pump
@@ -82,9 +81,7 @@ struct PackedStream {
 };
 
 // Copies a stored entry: everything read is written up to unpackedSize (negative: unknown,
-// everything), the surplus is read but not written. Plain data bound for a file is copied
-// inside the system where it can be (see osCopyWithinSystem), with the CRC over the bytes
-// the output then holds.
+// everything), the surplus is read but not written.
 void copyStored(PackedStream* stream, int64_t unpackedSize);
 
 // The decoder's view of a stream.

@@ -87,15 +87,6 @@ bool osWriteFile(OsHandle handle, const void* buffer, int32_t count, int32_t* wr
 bool osSeekFile(OsHandle handle, int64_t offset, int origin, int64_t* newPosition);
 // Ends the file at the current position.
 bool osTruncateFile(OsHandle handle);
-// Copies up to count bytes from the position of one file to that of another inside the
-// system, moving both positions, and reads the bytes the target now holds there into
-// readBack (count bytes): what the target holds can be checked without the bytes passing
-// through the caller on their way. The count copied (short near the source's end, 0 at
-// it); OS_COPY_UNSUPPORTED when the system does not copy between these two files at all
-// (always on Windows); -1 on any other failure. A result below 1 leaves both positions
-// where they were.
-const int32_t OS_COPY_UNSUPPORTED = -2;
-int32_t osCopyWithinSystem(OsHandle from, OsHandle to, uint8_t* readBack, int32_t count);
 // One of OS_FILE_TYPE_*; 0 when unknown.
 int osFileType(OsHandle handle);
 // Sets the times that are non-null (FILETIME scale, UTC).

@@ -268,40 +268,6 @@ bool osTruncateFile(OsHandle handle) {
   return false;
 }
 
-// copy_file_range moves the bytes between the two files' caches (or shares the blocks,
-// where the file system can) without a trip through this process. The read-back comes
-// from the target's cache: the copy just put the bytes there. A failed read-back undoes the
-// step (both positions go back), so the caller can copy the range again its own way.
-int32_t osCopyWithinSystem(OsHandle from, OsHandle to, uint8_t* readBack, int32_t count) {
-  const int source = descriptorOf(from);
-  const int target = descriptorOf(to);
-  const off_t start = lseek(target, 0, SEEK_CUR);
-  if (start < 0 || count < 0) return -1;
-  ssize_t copied;
-  do {
-    copied = copy_file_range(source, nullptr, target, nullptr, size_t(count), 0);
-  } while (copied < 0 && errno == EINTR);
-  if (copied < 0) {
-    const bool refused = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                         errno == EBADF || errno == EPERM;
-    setErrnoError(nullptr);
-    return refused ? OS_COPY_UNSUPPORTED : -1;
-  }
-  ssize_t got = 0;
-  while (got < copied) {
-    const ssize_t step = pread(target, readBack + got, size_t(copied - got), start + got);
-    if (step > 0) {
-      got += step;
-    } else if (step == 0 || errno != EINTR) {
-      setErrnoError(nullptr);
-      lseek(source, -copied, SEEK_CUR);
-      lseek(target, start, SEEK_SET);
-      return -1;
-    }
-  }
-  return int32_t(copied);
-}
-
 int osFileType(OsHandle handle) {
   struct stat info;
   if (fstat(descriptorOf(handle), &info) != 0) {

@@ -111,15 +111,6 @@ bool osSeekFile(OsHandle handle, int64_t offset, int origin, int64_t* newPositio
 
 bool osTruncateFile(OsHandle handle) { return SetEndOfFile(handleOf(handle)) != FALSE; }
 
-// Windows has no call that copies a range between two open files; callers read and write.
-int32_t osCopyWithinSystem(OsHandle from, OsHandle to, uint8_t* readBack, int32_t count) {
-  static_cast<void>(from);
-  static_cast<void>(to);
-  static_cast<void>(readBack);
-  static_cast<void>(count);
-  return OS_COPY_UNSUPPORTED;
-}
-
 int osFileType(OsHandle handle) {
   switch (GetFileType(handleOf(handle))) {
     case FILE_TYPE_DISK:
