@@ -352,10 +352,8 @@ TEST_F(DiskFileTest, NewFilesTakeTheAttributesAskedFor) {
     file.write("x", 1);
     file.close();
     EXPECT_TRUE(file.setAttributes(attributes));
+    // Attributes, not a write probe: wine lets root open read-only files for writing.
     EXPECT_EQ(osGetAttributes(name.c_str(), nullptr) & OS_ATTRIBUTE_READONLY, attributes & OS_ATTRIBUTE_READONLY);
-    DiskFile writer;
-    EXPECT_EQ(writer.open(name.c_str(), nullptr, true, false), (attributes & OS_ATTRIBUTE_READONLY) == 0);
-    writer.close();
     osSetAttributes(name.c_str(), nullptr, 0);
   }
 }
