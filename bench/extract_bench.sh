@@ -15,8 +15,10 @@
 # wrote (the archives, the last output) is not written back to the disk while it is timed.
 # Onto the disk, cp's in-kernel copy moves each byte once; tul reads it into its buffer for
 # the CRC and writes it from there, two copies: that, not per-file costs, is why tul takes
-# about twice cp's CPU time there and about cp's time into tmpfs, where cp also reads and
-# writes.
+# more of cp's CPU time there than into tmpfs, where cp also reads and writes. Letting the
+# kernel copy for tul too and running the CRC over the output read back (so it checks what
+# the file holds) measured no faster: on ext4 the kernel copies each page as well, and the
+# read-back is the second copy; a mapped read-back cost more in page-table work than it saved.
 # Usage: bench/extract_bench.sh [path/to/tul] [SIZE_MB] [RUNS]
 # TUL_WRITER=path/to/tul makes the archives with another tul (one that knows --salt) than
 # the one measured.

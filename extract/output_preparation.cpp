@@ -136,9 +136,22 @@ static bool resolveExisting(const ExtractOptions* options, OutputRequest* reques
   return true;
 }
 
+// Creates the output where its name is free: the one call most outputs take. A missing
+// folder is made first; nothing of that name can exist then, so there is nothing to decide.
+static bool createFreeOutput(DiskFile* file, const OutputRequest* request) {
+  if (file->createNew(request->name, request->wideName)) return true;
+  if (osLastError() != OS_ERROR_PATH_NOT_FOUND) return false;
+  createFolderPath(request->name, request->wideName, true);
+  return file->createNew(request->name, request->wideName);
+}
+
+// A taken name (a file, a folder, a link, a device, a file that merely has it as its short
+// name) goes through the decisions; any other failure of the free creation is met again by
+// the plain one, which reports it.
 bool prepareOutput(const ExtractOptions* options, DiskFile* file, OutputRequest* request) {
   request->skipped = false;
   request->cancelled = false;
+  if (file != nullptr && createFreeOutput(file, request)) return true;
   if (!resolveExisting(options, request)) return false;
   if (file != nullptr && file->create(request->name, request->wideName)) return true;
   clearAttributes(request->name, request->wideName);

@@ -46,6 +46,7 @@ const char* narrowNameOf(const char* name, const WideChar* wideName, char* buffe
 DiskFile::DiskFile()
     : handle(OS_INVALID_HANDLE),
       createdForWriting(false),
+      createdNew(false),
       deleteAllowed(true),
       reportErrors(true),
       closeCount(0) {
@@ -86,6 +87,7 @@ bool DiskFile::open(const char* newName, const WideChar* newWideName, bool forUp
   const char* const narrow = narrowNameOf(newName, newWideName, converted);
   const OsHandle opened = osOpenFile(narrow, newWideName, forUpdate, shareWrite);
   createdForWriting = false;
+  createdNew = false;
   if (opened == OS_INVALID_HANDLE) return false;
   handle = opened;
   storeNames(narrow, newWideName);
@@ -105,8 +107,22 @@ bool DiskFile::create(const char* newName, const WideChar* newWideName) {
   const char* const narrow = narrowNameOf(newName, newWideName, converted);
   handle = osCreateFile(narrow, newWideName);
   createdForWriting = true;
+  createdNew = false;
   storeNames(narrow, newWideName);
   if (!isOpen()) return false;
+  registerFile(this);
+  return true;
+}
+
+bool DiskFile::createNew(const char* newName, const WideChar* newWideName) {
+  char converted[NAME_CAPACITY];
+  const char* const narrow = narrowNameOf(newName, newWideName, converted);
+  const OsHandle created = osCreateNewFile(narrow, newWideName);
+  if (created == OS_INVALID_HANDLE) return false;
+  handle = created;
+  createdForWriting = true;
+  createdNew = true;
+  storeNames(narrow, newWideName);
   registerFile(this);
   return true;
 }
@@ -216,6 +232,7 @@ void DiskFile::setTimes(const TimeRecord* mtime, const TimeRecord* ctime, const 
 }
 
 bool DiskFile::setAttributes(uint32_t attributes) {
+  if (createdNew) return osSetNewFileAttributes(name, wideName, attributes);
   return ::setAttributes(name, wideName, attributes);
 }
 
@@ -225,7 +242,9 @@ bool DiskFile::isDevice() const {
   return type == OS_FILE_TYPE_CHAR || type == OS_FILE_TYPE_PIPE;
 }
 
-bool DiskFile::isDiskFile() const { return isOpen() && osFileType(handle) == OS_FILE_TYPE_DISK; }
+bool DiskFile::isDiskFile() const {
+  return isOpen() && (createdNew || osFileType(handle) == OS_FILE_TYPE_DISK);
+}
 
 void FilePositionGuard::begin(DiskFile* guarded) {
   file = guarded;

@@ -40,6 +40,10 @@ class DiskFile {
   // Creates or truncates a file for reading and writing (shared for reading only). Sets
   // createdForWriting and stores handle and names even when the creation fails.
   bool create(const char* name, const WideChar* wideName);
+  // create, but only where the name is free: an existing file, folder, device or link of
+  // that name is never opened. On success sets createdForWriting and createdNew and stores
+  // the names; on failure returns false, reports nothing and changes nothing.
+  bool createNew(const char* name, const WideChar* wideName);
   // create; on failure records exit code 9, logs "Cannot create %s" and returns false.
   bool createOrReport(const char* name, const WideChar* wideName);
   // Closes the file (true when none is open) and counts the call in closeCount. A failed
@@ -77,11 +81,13 @@ class DiskFile {
   void setLength(int64_t size);
   // Sets the times given (non-null with a year); absent ones stay as they are.
   void setTimes(const TimeRecord* mtime, const TimeRecord* ctime, const TimeRecord* atime);
-  // Sets the attributes by the stored names; for use after close.
+  // Sets the attributes by the stored names; for use after close. A file made by createNew
+  // is not looked up first.
   bool setAttributes(uint32_t attributes);
   // True when the open file is a console or a pipe; false when none is open.
   bool isDevice() const;
-  // True when the open handle is a file on a disk (not a console, port, pipe or unknown).
+  // True when the open handle is a file on a disk (not a console, port, pipe or unknown);
+  // known without asking the system for a file made by createNew.
   bool isDiskFile() const;
   bool isOpen() const { return handle != OS_INVALID_HANDLE; }
 
@@ -89,6 +95,9 @@ class DiskFile {
   // Set by create (even a failed one), cleared by open: an open file with it set is
   // deleted on destruction and by closeAllFiles.
   bool createdForWriting;
+  // Set by createNew, cleared by open and create: a new disk file whose attributes are still
+  // those the system gave it.
+  bool createdNew;
   // When false, closeAndDelete only closes (kept damaged outputs).
   bool deleteAllowed;
   // Whether failures are reported and end the program; only closeAllFiles clears it.

@@ -73,6 +73,11 @@ const int OS_FILE_TYPE_PIPE = 3;
 OsHandle osOpenFile(const char* name, const WideChar* wideName, bool forUpdate, bool shareWrite);
 // Creates or truncates a file for reading and writing, not shared for writing.
 OsHandle osCreateFile(const char* name, const WideChar* wideName);
+// Creates a file for reading and writing, not shared for writing, only where the name is
+// free: an existing file, folder, device or link (even a dangling one) of that name is left
+// alone and the call fails with OS_ERROR_ALREADY_EXISTS. On success the handle is a new,
+// empty file on a disk with the attributes the system gives new files.
+OsHandle osCreateNewFile(const char* name, const WideChar* wideName);
 bool osCloseHandle(OsHandle handle);
 // Bytes read (0 at the end), or -1 on failure.
 int32_t osReadFile(OsHandle handle, void* buffer, int32_t count);
@@ -96,6 +101,9 @@ bool osSetFileTimesByName(const char* name, const WideChar* wideName, const uint
 // OS_INVALID_ATTRIBUTES when the name does not exist.
 uint32_t osGetAttributes(const char* name, const WideChar* wideName);
 bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attributes);
+// osSetAttributes for a file that osCreateNewFile made and nothing has changed the
+// attributes of since: where what it holds already is what is asked, nothing is called.
+bool osSetNewFileAttributes(const char* name, const WideChar* wideName, uint32_t attributes);
 bool osDeleteFile(const char* name, const WideChar* wideName);
 // Creates one folder; fails with OS_ERROR_ALREADY_EXISTS when the name exists and with
 // OS_ERROR_PATH_NOT_FOUND when the parent is missing.

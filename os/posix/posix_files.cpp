@@ -124,25 +124,42 @@ bool refusesWriting(const char* path) {
   return true;
 }
 
+// The process's file-creation mask, read once: reading it means setting it and back, and
+// nothing in the program changes it.
+mode_t creationMask() {
+  static bool known = false;
+  static mode_t mask = 0;
+  if (!known) {
+    mask = umask(0);
+    umask(mask);
+    known = true;
+  }
+  return mask;
+}
+
 // Write bits for a file made writable again: those the process would give a new file.
 mode_t writeBitsForNewFiles() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  const mode_t bits = WRITE_BITS & ~mask;
+  const mode_t bits = WRITE_BITS & ~creationMask();
   return bits != 0 ? bits : S_IWUSR;
 }
 
-OsHandle openDescriptor(const char* path, int flags) {
+// Opens with retries after signals; the error is set on failure.
+int openRetrying(const char* path, int flags) {
   int descriptor;
   do {
     descriptor = open(path, flags | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) {
-    setErrnoError(path);
-    return OS_INVALID_HANDLE;
-  }
+  if (descriptor < 0) setErrnoError(path);
+  return descriptor;
+}
+
+// A folder opened for writing fails in open itself (EISDIR); one opened for reading is
+// refused here, as Windows refuses to open folders as files.
+OsHandle openDescriptor(const char* path, int flags) {
+  const int descriptor = openRetrying(path, flags);
+  if (descriptor < 0) return OS_INVALID_HANDLE;
   struct stat info;
-  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(descriptor);
     setError(OS_ERROR_ACCESS_DENIED);
     return OS_INVALID_HANDLE;
@@ -197,6 +214,15 @@ OsHandle osCreateFile(const char* name, const WideChar* wideName) {
   if (!diskPathOf(name, wideName, path)) return OS_INVALID_HANDLE;
   if (refusesWriting(path)) return OS_INVALID_HANDLE;
   return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+// O_EXCL fails on every existing name, links included, so nothing that is there already
+// is opened, truncated or followed, and a new file needs no look at its name first.
+OsHandle osCreateNewFile(const char* name, const WideChar* wideName) {
+  char path[DISK_PATH_CAPACITY];
+  if (!diskPathOf(name, wideName, path)) return OS_INVALID_HANDLE;
+  const int descriptor = openRetrying(path, O_RDWR | O_CREAT | O_EXCL);
+  return descriptor < 0 ? OS_INVALID_HANDLE : OsHandle(descriptor);
 }
 
 bool osCloseHandle(OsHandle handle) {
@@ -308,6 +334,15 @@ bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attrib
   if (wanted == permissions || chmod(path, wanted) == 0) return true;
   setErrnoError(path);
   return false;
+}
+
+// A new file has 0666 less the creation mask (a folder's default access list may give it
+// other bits; its owner keeps them). With a write bit left it is already what a file
+// without READONLY must be; READONLY needs its actual bits, which chmod replaces whole.
+bool osSetNewFileAttributes(const char* name, const WideChar* wideName, uint32_t attributes) {
+  const bool writable = (WRITE_BITS & ~creationMask()) != 0;
+  if ((attributes & OS_ATTRIBUTE_READONLY) == 0 && writable) return true;
+  return osSetAttributes(name, wideName, attributes);
 }
 
 bool osDeleteFile(const char* name, const WideChar* wideName) {

@@ -70,6 +70,21 @@ OsHandle osCreateFile(const char* name, const WideChar* wideName) {
       createFile(name, wideName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0));
 }
 
+// A device name that still reaches a device (the 95 family's plain names) opens the device
+// even here; that is no new file, so it is closed and the name reported as taken, as a
+// taken file name is (CREATE_NEW says ERROR_FILE_EXISTS for it).
+OsHandle osCreateNewFile(const char* name, const WideChar* wideName) {
+  const HANDLE handle = createFile(name, wideName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, 0);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_EXISTS) SetLastError(ERROR_ALREADY_EXISTS);
+    return OS_INVALID_HANDLE;
+  }
+  if (GetFileType(handle) == FILE_TYPE_DISK) return osHandleOf(handle);
+  CloseHandle(handle);
+  SetLastError(ERROR_ALREADY_EXISTS);
+  return OS_INVALID_HANDLE;
+}
+
 bool osCloseHandle(OsHandle handle) { return CloseHandle(handleOf(handle)) != FALSE; }
 
 int32_t osReadFile(OsHandle handle, void* buffer, int32_t count) {
@@ -138,6 +153,11 @@ bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attrib
     return SetFileAttributesW(wide, attributes) != FALSE;
   }
   return hasNarrowName(name) && SetFileAttributesA(name, attributes) != FALSE;
+}
+
+// Windows sets attributes by name without looking them up first.
+bool osSetNewFileAttributes(const char* name, const WideChar* wideName, uint32_t attributes) {
+  return osSetAttributes(name, wideName, attributes);
 }
 
 bool osDeleteFile(const char* name, const WideChar* wideName) {

@@ -142,6 +142,45 @@ TEST_F(ExtractTest, RenameAnswerWritesUnderTheNewName) {
   EXPECT_EQ(contents("b.txt"), "new");
 }
 
+// A name held by a folder, or by a link (its target or not), is taken: the mode and the
+// replace question decide about it as about a file, and a refusal leaves it as it was.
+TEST_F(ExtractTest, NamesTakenByFoldersOrLinksGoThroughTheReplaceDecisions) {
+  enum Holder { FOLDER, LINK_TO_FILE };
+  struct Case {
+    Holder holder;
+    OverwriteMode mode;
+    std::vector<ReplaceAnswer> answers;
+    int code;
+  };
+  const Case cases[] = {
+      {FOLDER, OVERWRITE_NEVER, {}, 0},
+      {FOLDER, OVERWRITE_ASK, {REPLACE_NO}, 0},
+      {FOLDER, OVERWRITE_ASK, {REPLACE_YES}, EXIT_CREATE_ERROR},
+#ifndef _WIN32
+      {LINK_TO_FILE, OVERWRITE_NEVER, {}, 0},
+      {LINK_TO_FILE, OVERWRITE_ASK, {REPLACE_NO}, 0},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.holder << " " << c.mode);
+    resetFrontEnd();
+    errorStateReset();
+    resetDestination();
+    writeFileBytes(out("target.txt"), Bytes{'o', 'l', 'd'});
+    if (c.holder == FOLDER) fs::create_directory(out("taken"));
+    if (c.holder == LINK_TO_FILE) fs::create_symlink("target.txt", out("taken"));
+    options.overwriteMode = c.mode;
+    frontEnd().replaceAnswers = c.answers;
+    EXPECT_EQ(extract(archiveOf({fileBlock(stored("taken", "new")), fileBlock(stored("after.txt", "a"))})), c.code);
+    EXPECT_EQ(frontEnd().replacePrompts, c.mode == OVERWRITE_ASK ? 1 : 0);
+    EXPECT_EQ(errorLines(), c.code == 0 ? "" : "Cannot create extract_out\\taken");
+    EXPECT_EQ(fs::is_directory(fs::symlink_status(out("taken"))), c.holder == FOLDER);
+    EXPECT_EQ(fs::is_symlink(out("taken")), c.holder == LINK_TO_FILE);
+    EXPECT_EQ(contents("target.txt"), "old");
+    EXPECT_EQ(contents("after.txt"), "a");
+  }
+}
+
 TEST_F(ExtractTest, CancelInTheReplaceQuestionEndsTheRunWithUserBreak) {
   writeFileBytes(out("a.txt"), Bytes{'o'});
   frontEnd().replaceAnswers = {REPLACE_CANCEL};

@@ -302,6 +302,62 @@ TEST_F(DiskFileTest, FailedOpenKeepsTheOpenFileAndItsName) {
   EXPECT_FALSE(file.open(folder.c_str(), nullptr, false, false)) << "a folder is not a file";
 }
 
+TEST_F(DiskFileTest, CreateNewMakesAFileOnlyWhereTheNameIsFree) {
+  writeContents(path("taken.txt"), "old");
+  std::filesystem::create_directory(onDisk(path("folder")));
+#ifdef _WIN32
+  const std::string nullDevice = "\\\\.\\NUL";
+#else
+  const std::string nullDevice = "/dev/null";
+#endif
+  struct Case {
+    std::string name;
+    bool created;
+    uint32_t error;  // osLastError after a refusal; 0: not checked
+  };
+  const Case cases[] = {
+      {path("free.txt"), true, 0},
+      {path("taken.txt"), false, OS_ERROR_ALREADY_EXISTS},
+      {path("folder"), false, OS_ERROR_ALREADY_EXISTS},
+      {path("missing\\inner.txt"), false, OS_ERROR_PATH_NOT_FOUND},
+      {nullDevice, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskFile file;
+    EXPECT_EQ(file.createNew(c.name.c_str(), nullptr), c.created);
+    EXPECT_EQ(file.isOpen(), c.created);
+    EXPECT_EQ(file.createdNew, c.created);
+    EXPECT_EQ(file.createdForWriting, c.created);
+    EXPECT_EQ(isRegistered(&file), c.created);
+    if (!c.created && c.error != 0) EXPECT_EQ(osLastError(), c.error);
+    if (c.created) {
+      EXPECT_TRUE(file.isDiskFile());
+      EXPECT_EQ(file.length(), 0);
+    }
+  }
+  EXPECT_FALSE(exists(path("free.txt"))) << "a new file still open when its object dies is deleted";
+  EXPECT_EQ(contents(path("taken.txt")), "old");
+  EXPECT_TRUE(isFolder(path("folder")));
+  EXPECT_FALSE(exists(path("missing")));
+}
+
+TEST_F(DiskFileTest, NewFilesTakeTheAttributesAskedFor) {
+  const uint32_t cases[] = {OS_ATTRIBUTE_ARCHIVE, OS_ATTRIBUTE_READONLY | OS_ATTRIBUTE_ARCHIVE, 0};
+  for (const uint32_t attributes : cases) {
+    SCOPED_TRACE(attributes);
+    const std::string name = path("new" + std::to_string(attributes) + ".txt");
+    DiskFile file;
+    ASSERT_TRUE(file.createNew(name.c_str(), nullptr));
+    file.write("x", 1);
+    file.close();
+    EXPECT_TRUE(file.setAttributes(attributes));
+    // Attributes, not a write probe: wine lets root open read-only files for writing.
+    EXPECT_EQ(osGetAttributes(name.c_str(), nullptr) & OS_ATTRIBUTE_READONLY, attributes & OS_ATTRIBUTE_READONLY);
+    osSetAttributes(name.c_str(), nullptr, 0);
+  }
+}
+
 TEST_F(DiskFileTest, SetLengthPreallocatesAndTruncateCutsAtThePosition) {
   DiskFile file;
   ASSERT_TRUE(file.create(path("sized.bin").c_str(), nullptr));
