@@ -2,7 +2,9 @@
 // largest size it takes, and, for the routines the compressor writes programs for, the
 // same program interpreted by the filter machine, side by side with the slowdown. MB/s of
 // range bytes (10^6 bytes per second of CPU time); each figure is the best of --repeat runs.
-// Steps per byte are the interpreter's commands per range byte.
+// Steps per byte are the interpreter's commands per range byte. The generic columns run the
+// same program the way the module's size-optimised interpreter does, without the handlers
+// for operand forms.
 // Every interpreted run is checked against the native one.
 //
 // Usage: filter_bench [--repeat N]
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
   FilterVm vm;
   vmInit(&vm);
   vmAllocate(&vm);
-  std::printf("| routine            | native MB/s | interpreted MB/s | slowdown | steps/byte |\n");
-  std::printf("|--------------------|-------------|------------------|----------|------------|\n");
+  std::printf("| routine            | native MB/s | interpreted MB/s | slowdown | steps/byte | generic MB/s | slowdown |\n");
+  std::printf("|--------------------|-------------|------------------|----------|------------|--------------|----------|\n");
   int status = 0;
   for (const Routine& r : routines) {
     const Bytes data = sampleData(r.size);
@@ -140,15 +142,22 @@ int main(int argc, char** argv) {
       programInit(&interpreted);
       prepareProgram(&interpreted, code.data(), uint32_t(code.size()), false);
       const double seconds = bestSeconds(&vm, interpreted, data, registers, repeat, &interpretedOut);
-      std::printf(" %16.1f | %7.1fx | %10.1f |\n", double(r.size) / 1e6 / seconds, seconds / nativeSeconds,
-                  double(vm.stepsUsed) / r.size);
-      if (interpretedOut != nativeOut) {
+      const double stepsPerByte = double(vm.stepsUsed) / r.size;
+      // The module's interpreter: its size-optimised build runs every command through the
+      // generic handler.
+      vmTranslate(interpreted.commands.data, interpreted.commands.size, &interpreted.steps, false);
+      Bytes genericOut;
+      const double genericSeconds = bestSeconds(&vm, interpreted, data, registers, repeat, &genericOut);
+      std::printf(" %16.1f | %7.1fx | %10.1f | %12.1f | %7.1fx |\n", double(r.size) / 1e6 / seconds,
+                  seconds / nativeSeconds, stepsPerByte, double(r.size) / 1e6 / genericSeconds,
+                  genericSeconds / nativeSeconds);
+      if (interpretedOut != nativeOut || genericOut != nativeOut) {
         std::fprintf(stderr, "%s: the interpreted program's output differs from the routine's\n", r.name);
         status = 1;
       }
       programRelease(&interpreted);
     } else {
-      std::printf("                - |        - |          - |\n");
+      std::printf("                - |        - |          - |            - |        - |\n");
     }
     programRelease(&native);
   }
