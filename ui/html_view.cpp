@@ -290,9 +290,11 @@ static void embedBrowser(HtmlView* view, HWND window) {
   view->site = site;
   CLSID browserClass;
   void* control = nullptr;
+  // The browser control exists only as an in-process server. Also asking for a local server
+  // sends a missing control on to the system's COM service, which can take seconds to answer
+  // (ten where that service is not running) while the dialog waits.
   if (FAILED(CLSIDFromString(const_cast<LPOLESTR>(L"Shell.Explorer"), &browserClass)) ||
-      FAILED(CoCreateInstance(browserClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                              UNKNOWN_ID, &control))) {
+      FAILED(CoCreateInstance(browserClass, nullptr, CLSCTX_INPROC_SERVER, UNKNOWN_ID, &control))) {
     return;
   }
   site->control = static_cast<IUnknown*>(control);
