@@ -33,6 +33,10 @@ case "${1:-}" in
       "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null || true
       [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wine_session: prefix creation failed" >&2; exit 1; }
       touch "$WINE_SESSION_DIR/prefix.ready"
+      # Let the first boot's server and services end before the session's own server starts:
+      # a second boot while they are still going down leaves two service managers in the
+      # prefix and no COM service.
+      timeout 60 "$WINESERVER" -w </dev/null || true
     fi
     # An already running server (left by wineboot) refuses -p; it stays until stop anyway.
     setsid "$WINESERVER" -p >"$WINE_SESSION_DIR/wineserver.log" 2>&1 </dev/null || true

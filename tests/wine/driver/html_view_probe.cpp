@@ -107,10 +107,15 @@ DWORD showCase(HtmlView* view, const Harness& harness, const Case& item) {
   return elapsed;
 }
 
-// The control cannot be created: every text falls back, one view serving them all in turn.
+// The control cannot be created: every text falls back, one view serving them all in turn,
+// without waiting: nothing is asked of a service that may answer only after seconds. The
+// bound leaves room for a loaded machine and still catches a wait of the document's length.
 void runMissing(const Harness& harness) {
   HtmlView view = {};
-  for (const Case& item : CASES) showCase(&view, harness, item);
+  for (const Case& item : CASES) {
+    const DWORD elapsed = showCase(&view, harness, item);
+    check(elapsed < HTML_DOCUMENT_WAIT_MS / 2, "the fallback comes without a wait", std::to_string(elapsed));
+  }
   hideHtml(&view);
   destroyHtmlView(&view);
   check(!view.oleReady && view.instance == nullptr, "destroyHtmlView leaves an empty view", "");
