@@ -57,6 +57,7 @@ const uint32_t AUDIO_ADAPT_PERIOD = 32;
 const int32_t AUDIO_WEIGHT_MIN = -16;
 const int32_t AUDIO_WEIGHT_MAX = 16;
 const uint32_t AUDIO_ERROR_SUMS = 7;
+const uint32_t AUDIO_ERROR_LANES = 8;  // the sums and one unused, a width vector units handle whole
 const uint32_t AUDIO_WEIGHT_SHIFT = 3;  // weights count in eighths
 const int32_t AUDIO_WEIGHT_ONE = 1 << AUDIO_WEIGHT_SHIFT;
 // Text: byte 2 escapes a capital (stored as its small letter) or itself.
@@ -139,20 +140,38 @@ bool placeOutputAfterInput(FilterVm* vm, uint32_t* size) {
   return true;
 }
 
+// The number of bytes of channel c: positions c, c + channels, ... below the size.
+uint32_t channelLength(uint32_t size, uint32_t channels, uint32_t c) {
+  return c < size ? (size - c - 1) / channels + 1 : 0;
+}
+
 // Channels were stored one after the other; their bytes go back to interleaved positions
 // after the input, each decoded from its stored byte by the channel's own state (which
 // starts zeroed) and its index within the channel. The input is consumed in order.
-template <typename Channel>
-void decodeChannels(FilterVm* vm, uint32_t channels, uint8_t (*decode)(Channel*, uint8_t, uint32_t)) {
+// Audio goes two channels at a time: each one's bytes form a long chain of dependent steps,
+// and two independent chains let the processor overlap them. Delta's steps are short enough
+// as they are.
+template <typename Channel, uint8_t (*Decode)(Channel*, uint8_t, uint32_t), uint32_t TOGETHER>
+void decodeChannels(FilterVm* vm, uint32_t channels) {
   uint32_t size = 0;
   if (!placeOutputAfterInput(vm, &size)) return;
-  uint8_t* const memory = vm->memory;
-  uint32_t source = 0;
-  for (uint32_t c = 0; c < channels && c < size; ++c) {
-    Channel channel = {};
+  uint8_t* const out = vm->memory + size;
+  const uint8_t* in = vm->memory;
+  for (uint32_t c = 0; c < channels && c < size; c += TOGETHER) {
+    const uint32_t length = channelLength(size, channels, c);
+    const uint32_t nextLength = TOGETHER == 2 && c + 1 < channels ? channelLength(size, channels, c + 1) : 0;
+    const uint8_t* const nextIn = in + length;
+    Channel first = {};
+    Channel second = {};
+    // 64-bit positions: a huge channel count must not wrap round.
+    uint64_t i = c;
     uint32_t n = 0;
-    // 64-bit positions: a huge channel count must end the loop, not wrap round.
-    for (uint64_t i = c; i < size; i += channels) memory[size + i] = decode(&channel, memory[source++], n++);
+    for (; n < nextLength; ++n, i += channels) {
+      out[i] = Decode(&first, in[n], n);
+      out[i + 1] = Decode(&second, nextIn[n], n);
+    }
+    for (; n < length; ++n, i += channels) out[i] = Decode(&first, in[n], n);
+    in = nextIn + nextLength;
   }
 }
 
@@ -215,7 +234,7 @@ void rgbImage(FilterVm* vm) {
 struct AudioChannel {
   int32_t previous, previousDelta, d1, d2, d3;
   int32_t k1, k2, k3;
-  uint32_t errors[AUDIO_ERROR_SUMS];
+  uint32_t errors[AUDIO_ERROR_LANES];
 };
 
 // The weights move one step towards the delta that would have predicted best.
@@ -235,7 +254,7 @@ void adaptWeights(AudioChannel* ch) {
   }
 }
 
-uint8_t decodeSample(AudioChannel* ch, uint8_t stored, uint32_t n) {
+inline uint8_t decodeSample(AudioChannel* ch, uint8_t stored, uint32_t n) {
   ch->d3 = ch->d2;
   ch->d2 = ch->previousDelta - ch->d1;
   ch->d1 = ch->previousDelta;
@@ -245,8 +264,8 @@ uint8_t decodeSample(AudioChannel* ch, uint8_t stored, uint32_t n) {
   ch->previousDelta = int32_t(int8_t(uint8_t(value - ch->previous)));
   ch->previous = value;
   const int32_t d = int32_t(int8_t(stored)) * AUDIO_WEIGHT_ONE;
-  const int32_t deltas[AUDIO_ERROR_SUMS] = {0, ch->d1, -ch->d1, ch->d2, -ch->d2, ch->d3, -ch->d3};
-  for (uint32_t k = 0; k < AUDIO_ERROR_SUMS; ++k) ch->errors[k] += absolute(d - deltas[k]);
+  const int32_t deltas[AUDIO_ERROR_LANES] = {0, ch->d1, -ch->d1, ch->d2, -ch->d2, ch->d3, -ch->d3, 0};
+  for (uint32_t k = 0; k < AUDIO_ERROR_LANES; ++k) ch->errors[k] += absolute(d - deltas[k]);
   if (n % AUDIO_ADAPT_PERIOD == 0) adaptWeights(ch);
   return value;
 }
@@ -288,8 +307,8 @@ void runBuiltin(FilterVm* vm, uint32_t routine) {
     case BUILTIN_X86_CALL_JUMP: x86Targets(vm, true); break;
     case BUILTIN_ITANIUM_BRANCH: itaniumBranches(vm); break;
     case BUILTIN_RGB_IMAGE: rgbImage(vm); break;
-    case BUILTIN_AUDIO: decodeChannels(vm, vm->r[0], decodeSample); break;
-    case BUILTIN_DELTA: decodeChannels(vm, vm->r[0], decodeDelta); break;
+    case BUILTIN_AUDIO: decodeChannels<AudioChannel, decodeSample, 2>(vm, vm->r[0]); break;
+    case BUILTIN_DELTA: decodeChannels<DeltaChannel, decodeDelta, 1>(vm, vm->r[0]); break;
     case BUILTIN_TEXT_CASE: textCase(vm); break;
     default: break;
   }
