@@ -65,6 +65,13 @@ Bytes randomBytes(size_t size, uint32_t seed) {
   return out;
 }
 
+// A range's size and where its output starts in the file (R6).
+struct SizeCase {
+  const char* what;
+  uint32_t size;
+  int64_t filePosition;
+};
+
 void put32(Bytes* data, size_t at, uint32_t value) {
   for (int k = 0; k < 4; ++k) (*data)[at + k] = uint8_t(value >> (8 * k));
 }
@@ -102,12 +109,7 @@ Bytes x86Sample(size_t size, uint32_t seed) {
 }
 
 TEST(FilterPrograms, X86NativeAndInterpretedAgreeAndUndoTheTransform) {
-  struct Case {
-    const char* what;
-    uint32_t size;
-    int64_t filePosition;
-  };
-  const Case cases[] = {
+  const SizeCase cases[] = {
       {"empty", 0, 0},
       {"below an address", 3, 0},
       {"exactly an address", 4, 0},
@@ -119,7 +121,7 @@ TEST(FilterPrograms, X86NativeAndInterpretedAgreeAndUndoTheTransform) {
       {"too large: unchanged", IN_PLACE_LIMIT, 0},
   };
   for (const FilterKind kind : {FILTER_X86_CALL, FILTER_X86_CALL_JUMP}) {
-    for (const Case& c : cases) {
+    for (const SizeCase& c : cases) {
       const Bytes original = x86Sample(c.size, c.size);
       Bytes stored = original;
       const bool inRange = c.size < IN_PLACE_LIMIT && c.filePosition + c.size < (int64_t(1) << 31);
@@ -245,14 +247,6 @@ TEST(FilterPrograms, RgbGreenStartAgreesBothWays) {
   }
 }
 
-// Little-endian bit strings, as bundles hold their fields.
-void setBits(Bytes* bytes, size_t position, uint32_t count, uint32_t value) {
-  for (uint32_t k = 0; k < count; ++k) {
-    const size_t bit = position + k;
-    (*bytes)[bit / 8] = uint8_t(((*bytes)[bit / 8] & ~(1u << (bit % 8))) | (((value >> k) & 1) << (bit % 8)));
-  }
-}
-
 // Random bundles whose templates (the low five bits of the first byte) run through 16-31,
 // then 0-15, bundle after bundle, while the opcode fields of the three slots (4 bits at
 // 41 s + 42) go through every choice of 5 (a branch) and another value, all three 5 first:
@@ -266,7 +260,7 @@ Bytes itaniumSample(size_t size, uint32_t seed) {
     for (uint32_t slot = 0; slot < 3; ++slot) {
       const uint32_t other = random() % 15;
       const bool branch = (((7 - n / 32) >> slot) & 1) != 0;
-      setBits(&data, 8 * b + 41 * slot + 42, 4, branch ? 5 : other + (other >= 5 ? 1 : 0));
+      filtertest::setBits(&data, 8 * b + 41 * slot + 42, 4, branch ? 5 : other + (other >= 5 ? 1 : 0));
     }
   }
   return data;
@@ -276,12 +270,7 @@ Bytes itaniumSample(size_t size, uint32_t seed) {
 // positions that set the bundle counter: not multiples of 16, past 2^31 and past 2^32 (whose
 // low 32 bits count). The counter is never 0, so every branch changes.
 TEST(FilterPrograms, ItaniumNativeAndInterpretedAgree) {
-  struct Case {
-    const char* what;
-    uint32_t size;
-    int64_t filePosition;
-  };
-  const Case cases[] = {
+  const SizeCase cases[] = {
       {"empty", 0, 0x50},
       {"20 bytes", ITANIUM_MIN_SIZE - 2, 0x50},
       {"no room for a bundle", ITANIUM_MIN_SIZE - 1, 0x50},
@@ -295,7 +284,7 @@ TEST(FilterPrograms, ItaniumNativeAndInterpretedAgree) {
       {"largest range", IN_PLACE_LIMIT - 1, 100},
       {"too large: unchanged", IN_PLACE_LIMIT, 0x50},
   };
-  for (const Case& c : cases) {
+  for (const SizeCase& c : cases) {
     const Bytes stored = itaniumSample(c.size, c.size);
     const Bytes out = decodeBothWays(filterRange(FILTER_ITANIUM, 0, c.size), stored, c.filePosition, c.what);
     const bool transforms = c.size >= ITANIUM_MIN_SIZE && c.size < IN_PLACE_LIMIT;
