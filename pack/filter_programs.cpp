@@ -1,7 +1,8 @@
 // The programs, written in the filter machine's instructions. Registers on entry are those a
 // record leaves: R3 the global area (0x3C000), R4 the range's length, R6 its position in the
-// file, R0-R2 and R5 as the record sets them (0 otherwise); R7 is the stack. A program ends
-// with a ret on the empty stack; the bytes after it only pad the code to its signature.
+// file, R0-R2 0 and R5 the filter's run count unless the record sets them (the text case's
+// record sets R3 too); R7 is the stack. A program ends with a ret on the empty stack; the
+// bytes after it only pad the code to its signature.
 #include "pack/filter_programs.h"
 
 #include <cassert>
@@ -371,13 +372,13 @@ std::vector<uint8_t> rgbProgram(const BuiltinSignature& sig) {
 const uint32_t ITANIUM_BRANCH_TEMPLATES = 16;  // the first template with branch slots
 constexpr uint8_t ITANIUM_BRANCH_SLOTS[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};  // by template - 16
 const uint32_t ITANIUM_SLOTS = 3;
-const uint32_t ITANIUM_LENGTH_MARGIN = 21;  // bundles start below the length less this
-const uint32_t BUNDLE_SHIFT = 4;            // file position / 16: the bundle number
+const uint32_t ITANIUM_LENGTH_MARGIN = 21;    // bundles start below the length less this
+const uint32_t BUNDLE_SHIFT = 4;              // file position / 16: the bundle number
 const uint32_t ITANIUM_TEMPLATE_PAIR = 0x1E;  // the template less its low bit: the entry's bit
 const uint32_t ITANIUM_ENTRY_MASK = 3;
 const uint32_t ITANIUM_SLOT_BYTES = 5;
-const uint32_t ITANIUM_WORD = 2;         // slot 0's word, from the slot's byte
-const uint32_t ITANIUM_FIRST_SHIFT = 2;  // slot 0's target in its word; one more per slot
+const uint32_t ITANIUM_WORD = 2;           // slot 0's word, from the slot's byte
+const uint32_t ITANIUM_FIRST_SHIFT = 2;    // slot 0's target in its word; one more per slot
 const uint32_t ITANIUM_OPCODE_SHIFT = 24;  // the opcode above the target
 const uint32_t ITANIUM_OPCODE_MASK = 15;
 const uint32_t ITANIUM_BRANCH = 5;
@@ -400,7 +401,8 @@ static_assert(slotsAreSuffixesInPairs(), "the 2-bit table needs pairs of equal s
 constexpr uint32_t itaniumFirstSlots() {
   uint32_t table = 0;
   for (uint32_t t = 0; t < 32; t += 2) {
-    table |= firstBranchSlot(t < ITANIUM_BRANCH_TEMPLATES ? 0 : ITANIUM_BRANCH_SLOTS[t - ITANIUM_BRANCH_TEMPLATES]) << t;
+    const uint8_t slots = t < ITANIUM_BRANCH_TEMPLATES ? 0 : ITANIUM_BRANCH_SLOTS[t - ITANIUM_BRANCH_TEMPLATES];
+    table |= firstBranchSlot(slots) << t;
   }
   return table;
 }
@@ -513,8 +515,8 @@ std::vector<uint8_t> buildProgram(FilterKind kind) {
 BuiltinSignature builtinSignature(FilterKind kind) {
   // The code lengths and CRC-32 values by which decoders know the routines.
   static const BuiltinSignature SIGNATURES[FILTER_KIND_COUNT] = {
-      {53, 0xAD576887}, {57, 0x3CD7E57E}, {29, 0x0E06077D}, {149, 0x1C2C5DC8}, {216, 0xBC85E701},
-      {120, 0x3769893F}, {40, 0x46B9C560}};
+      {53, 0xAD576887},  {57, 0x3CD7E57E},  {29, 0x0E06077D}, {149, 0x1C2C5DC8},
+      {216, 0xBC85E701}, {120, 0x3769893F}, {40, 0x46B9C560}};
   return SIGNATURES[kind];
 }
 
