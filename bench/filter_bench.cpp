@@ -1,6 +1,6 @@
 // Speed of the filter routines: each built-in routine run natively over ranges of the
-// largest size it takes, and, for the routines the compressor writes programs for, the
-// same program interpreted by the filter machine, side by side with the slowdown. MB/s of
+// largest size it takes, and the compressor's program for it interpreted by the filter
+// machine, side by side with the slowdown. MB/s of
 // range bytes (10^6 bytes per second of CPU time); each figure is the best of --repeat runs.
 // Steps per byte are the interpreter's commands per range byte. The generic columns run the
 // same program the way the module's size-optimised interpreter does, without the handlers
@@ -35,13 +35,16 @@ double cpuSeconds() {
          (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
 }
 
-// Data on which the routines do real work: x86-like bytes with frequent calls and jumps.
+// Data on which the routines do real work: x86-like bytes with frequent calls and jumps,
+// and escapes of case-folded text as often (random bytes hold Itanium branches enough).
+const uint8_t TEXT_ESCAPE = 2;
+
 Bytes sampleData(size_t size) {
   std::mt19937 random(1);
   Bytes out(size);
   for (size_t i = 0; i < size; ++i) {
     const uint32_t r = random();
-    out[i] = r % 8 == 0 ? uint8_t(0xE8 + r % 2) : uint8_t(r >> 8);
+    out[i] = r % 8 == 0 ? uint8_t(0xE8 + r % 2) : r % 8 == 1 ? TEXT_ESCAPE : uint8_t(r >> 8);
   }
   return out;
 }
@@ -80,7 +83,6 @@ struct Routine {
   const char* name;
   FilterBuiltin builtin;
   uint32_t size;
-  bool hasProgram;
   filterpack::FilterKind kind;
   uint32_t channels;
 };
@@ -98,13 +100,13 @@ int main(int argc, char** argv) {
     }
   }
   const Routine routines[] = {
-      {"x86Call", BUILTIN_X86_CALL, 0x3BFFF, true, filterpack::FILTER_X86_CALL, 0},
-      {"x86CallJump", BUILTIN_X86_CALL_JUMP, 0x3BFFF, true, filterpack::FILTER_X86_CALL_JUMP, 0},
-      {"delta (4 channels)", BUILTIN_DELTA, 0x1DFFF, true, filterpack::FILTER_DELTA, 4},
-      {"itaniumBranch", BUILTIN_ITANIUM_BRANCH, 0x3BFFF, false, filterpack::FILTER_DELTA, 0},
-      {"rgbImage", BUILTIN_RGB_IMAGE, 0x1DFFF, true, filterpack::FILTER_RGB, 3 * 640},
-      {"audio (4 channels)", BUILTIN_AUDIO, 0x1DFFF, true, filterpack::FILTER_AUDIO, 4},
-      {"textCase", BUILTIN_TEXT_CASE, 0x1DFFF, false, filterpack::FILTER_DELTA, 0},
+      {"x86Call", BUILTIN_X86_CALL, 0x3BFFF, filterpack::FILTER_X86_CALL, 0},
+      {"x86CallJump", BUILTIN_X86_CALL_JUMP, 0x3BFFF, filterpack::FILTER_X86_CALL_JUMP, 0},
+      {"delta (4 channels)", BUILTIN_DELTA, 0x1DFFF, filterpack::FILTER_DELTA, 4},
+      {"itaniumBranch", BUILTIN_ITANIUM_BRANCH, 0x3BFFF, filterpack::FILTER_ITANIUM, 0},
+      {"rgbImage", BUILTIN_RGB_IMAGE, 0x1DFFF, filterpack::FILTER_RGB, 3 * 640},
+      {"audio (4 channels)", BUILTIN_AUDIO, 0x1DFFF, filterpack::FILTER_AUDIO, 4},
+      {"textCase", BUILTIN_TEXT_CASE, 0x1DFFF, filterpack::FILTER_TEXT_CASE, 0},
   };
   FilterVm vm;
   vmInit(&vm);
@@ -117,13 +119,9 @@ int main(int argc, char** argv) {
     uint32_t registers[VM_START_REGISTERS] = {};
     registers[3] = VM_GLOBAL_ADDRESS;
     registers[4] = r.size;
-    if (r.hasProgram) {
-      const filterpack::FilterRange range = filterpack::filterRange(r.kind, 0, r.size, r.channels);
-      for (uint32_t k = 0; k < VM_START_REGISTERS; ++k) {
-        if (((range.registerMask >> k) & 1) != 0) registers[k] = range.registers[k];
-      }
-    } else {
-      registers[0] = r.channels;
+    const filterpack::FilterRange range = filterpack::filterRange(r.kind, 0, r.size, r.channels);
+    for (uint32_t k = 0; k < VM_START_REGISTERS; ++k) {
+      if (((range.registerMask >> k) & 1) != 0) registers[k] = range.registers[k];
     }
     FilterProgram native;
     programInit(&native);
@@ -136,29 +134,25 @@ int main(int argc, char** argv) {
     Bytes nativeOut, interpretedOut;
     const double nativeSeconds = bestSeconds(&vm, native, data, registers, repeat, &nativeOut);
     std::printf("| %-18s | %11.1f |", r.name, double(r.size) / 1e6 / nativeSeconds);
-    if (r.hasProgram) {
-      const Bytes& code = filterpack::filterProgram(r.kind);
-      FilterProgram interpreted;
-      programInit(&interpreted);
-      prepareProgram(&interpreted, code.data(), uint32_t(code.size()), false);
-      const double seconds = bestSeconds(&vm, interpreted, data, registers, repeat, &interpretedOut);
-      const double stepsPerByte = double(vm.stepsUsed) / r.size;
-      // The module's interpreter: its size-optimised build runs every command through the
-      // generic handler.
-      vmTranslate(interpreted.commands.data, interpreted.commands.size, &interpreted.steps, false);
-      Bytes genericOut;
-      const double genericSeconds = bestSeconds(&vm, interpreted, data, registers, repeat, &genericOut);
-      std::printf(" %16.1f | %7.1fx | %10.1f | %12.1f | %7.1fx |\n", double(r.size) / 1e6 / seconds,
-                  seconds / nativeSeconds, stepsPerByte, double(r.size) / 1e6 / genericSeconds,
-                  genericSeconds / nativeSeconds);
-      if (interpretedOut != nativeOut || genericOut != nativeOut) {
-        std::fprintf(stderr, "%s: the interpreted program's output differs from the routine's\n", r.name);
-        status = 1;
-      }
-      programRelease(&interpreted);
-    } else {
-      std::printf("                - |        - |          - |            - |        - |\n");
+    const Bytes& code = filterpack::filterProgram(r.kind);
+    FilterProgram interpreted;
+    programInit(&interpreted);
+    prepareProgram(&interpreted, code.data(), uint32_t(code.size()), false);
+    const double seconds = bestSeconds(&vm, interpreted, data, registers, repeat, &interpretedOut);
+    const double stepsPerByte = double(vm.stepsUsed) / r.size;
+    // The module's interpreter: its size-optimised build runs every command through the
+    // generic handler.
+    vmTranslate(interpreted.commands.data, interpreted.commands.size, &interpreted.steps, false);
+    Bytes genericOut;
+    const double genericSeconds = bestSeconds(&vm, interpreted, data, registers, repeat, &genericOut);
+    std::printf(" %16.1f | %7.1fx | %10.1f | %12.1f | %7.1fx |\n", double(r.size) / 1e6 / seconds,
+                seconds / nativeSeconds, stepsPerByte, double(r.size) / 1e6 / genericSeconds,
+                genericSeconds / nativeSeconds);
+    if (interpretedOut != nativeOut || genericOut != nativeOut) {
+      std::fprintf(stderr, "%s: the interpreted program's output differs from the routine's\n", r.name);
+      status = 1;
     }
+    programRelease(&interpreted);
     programRelease(&native);
   }
   vmRelease(&vm);

@@ -1,7 +1,8 @@
 // The programs, written in the filter machine's instructions. Registers on entry are those a
 // record leaves: R3 the global area (0x3C000), R4 the range's length, R6 its position in the
-// file, R0-R2 and R5 as the record sets them (0 otherwise); R7 is the stack. A program ends
-// with a ret on the empty stack; the bytes after it only pad the code to its signature.
+// file, R0-R2 0 and R5 the filter's run count unless the record sets them (the text case's
+// record sets R3 too); R7 is the stack. A program ends with a ret on the empty stack; the
+// bytes after it only pad the code to its signature.
 #include "pack/filter_programs.h"
 
 #include <cassert>
@@ -13,9 +14,6 @@ namespace filterpack {
 namespace {
 
 const uint8_t R0 = 0, R1 = 1, R2 = 2, R3 = 3, R4 = 4, R5 = 5, R6 = 6;
-
-// Offsets in the global area (R3): where the output starts.
-const uint32_t GLOBAL_OUTPUT_OFFSET = 0x20;
 
 const uint32_t X86_CALL = 0xE8;
 const uint32_t X86_JUMP_BIT = 0x01;  // E9 differs from E8 in the low bit alone
@@ -360,6 +358,144 @@ std::vector<uint8_t> rgbProgram(const BuiltinSignature& sig) {
   return a.finish(sig.length, sig.crc);
 }
 
+// Itanium: 16-byte bundles, the first at R0 (0), while it starts below the length - 21;
+// nothing changes for lengths of 0x3C000 or more (R3 holds that limit on entry). R6 counts
+// bundles from the file position / 16. A bundle's template, the low five bits of its first
+// byte, names the slots that may hold a branch: none below 16, and from 16 on always the last
+// few of the three (slot 2, slots 1 and 2, or all), so a table of 2-bit entries at bit
+// (template AND 0x1E), one per pair of templates, gives the first such slot d (3 for none).
+// Slot s keeps its 4-bit opcode and 20-bit target in the 32-bit word at byte 5 s + 2 of the
+// bundle, from bit k = s + 2 on: R0 moves 5 d bytes into the bundle and 5 more per slot while
+// R5 (k) counts up to 5, leaving R0 15 bytes past the bundle. Where the opcode is 5, the
+// target less the counter replaces the target: R2 is the change of the word's bits, cut to
+// the target's 20 bits by shifting out the 12 above, and XORed into the word.
+const uint32_t ITANIUM_BRANCH_TEMPLATES = 16;  // the first template with branch slots
+constexpr uint8_t ITANIUM_BRANCH_SLOTS[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};  // by template - 16
+const uint32_t ITANIUM_SLOTS = 3;
+const uint32_t ITANIUM_LENGTH_MARGIN = 21;    // bundles start below the length less this
+const uint32_t BUNDLE_SHIFT = 4;              // file position / 16: the bundle number
+const uint32_t ITANIUM_TEMPLATE_PAIR = 0x1E;  // the template less its low bit: the entry's bit
+const uint32_t ITANIUM_ENTRY_MASK = 3;
+const uint32_t ITANIUM_SLOT_BYTES = 5;
+const uint32_t ITANIUM_WORD = 2;           // slot 0's word, from the slot's byte
+const uint32_t ITANIUM_FIRST_SHIFT = 2;    // slot 0's target in its word; one more per slot
+const uint32_t ITANIUM_OPCODE_SHIFT = 24;  // the opcode above the target
+const uint32_t ITANIUM_OPCODE_MASK = 15;
+const uint32_t ITANIUM_BRANCH = 5;
+const uint32_t ITANIUM_ABOVE_TARGET = 12;  // bits of a word above a 20-bit target
+
+// The first slot that may hold a branch, for a set of slots (bit s: slot s) that ends with slot 2.
+constexpr uint32_t firstBranchSlot(uint8_t slots) {
+  return (slots & 1) != 0 ? 0 : (slots & 2) != 0 ? 1 : (slots & 4) != 0 ? 2 : ITANIUM_SLOTS;
+}
+
+constexpr bool slotsAreSuffixesInPairs() {
+  for (uint32_t t = 0; t < 16; t += 2) {
+    const uint8_t slots = ITANIUM_BRANCH_SLOTS[t];
+    if (slots != ITANIUM_BRANCH_SLOTS[t + 1] || ((slots << 1) & 7 & ~slots) != 0) return false;
+  }
+  return true;
+}
+static_assert(slotsAreSuffixesInPairs(), "the 2-bit table needs pairs of equal slot sets ending with slot 2");
+
+constexpr uint32_t itaniumFirstSlots() {
+  uint32_t table = 0;
+  for (uint32_t t = 0; t < 32; t += 2) {
+    const uint8_t slots = t < ITANIUM_BRANCH_TEMPLATES ? 0 : ITANIUM_BRANCH_SLOTS[t - ITANIUM_BRANCH_TEMPLATES];
+    table |= firstBranchSlot(slots) << t;
+  }
+  return table;
+}
+
+std::vector<uint8_t> itaniumProgram(const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto bundle = a.newLabel(), slot = a.newLabel(), nextSlot = a.newLabel(), bundleEnd = a.newLabel(),
+             end = a.newLabel();
+  a.op(OP_CMP, reg(R4), reg(R3));
+  a.jump(OP_JAE, end);
+  a.op(OP_SUB, reg(R4), imm(ITANIUM_LENGTH_MARGIN));
+  a.jump(OP_JBE, end);
+  a.op(OP_SHR, reg(R6), imm(BUNDLE_SHIFT));
+  a.bind(bundle);
+  a.op(OP_CMP, reg(R0), reg(R4));
+  a.jump(OP_JAE, end);
+  a.op(OP_MOVZX, reg(R1), mem(R0));
+  a.op(OP_AND, reg(R1), imm(ITANIUM_TEMPLATE_PAIR));
+  a.op(OP_MOV, reg(R2), imm(itaniumFirstSlots()));
+  a.op(OP_SHR, reg(R2), reg(R1));
+  a.op(OP_AND, reg(R2), imm(ITANIUM_ENTRY_MASK));
+  a.op(OP_MOV, reg(R5), reg(R2));
+  a.op(OP_ADD, reg(R5), imm(ITANIUM_FIRST_SHIFT));
+  a.op(OP_MUL, reg(R2), imm(ITANIUM_SLOT_BYTES));
+  a.op(OP_ADD, reg(R0), reg(R2));
+  a.bind(slot);
+  a.op(OP_CMP, reg(R5), imm(ITANIUM_FIRST_SHIFT + ITANIUM_SLOTS));
+  a.jump(OP_JZ, bundleEnd);
+  a.op(OP_MOV, reg(R1), mem(R0, ITANIUM_WORD));
+  a.op(OP_SHR, reg(R1), reg(R5));
+  a.op(OP_MOV, reg(R2), reg(R1));
+  a.op(OP_SHR, reg(R2), imm(ITANIUM_OPCODE_SHIFT));
+  a.op(OP_AND, reg(R2), imm(ITANIUM_OPCODE_MASK));
+  a.op(OP_CMP, reg(R2), imm(ITANIUM_BRANCH));
+  a.jump(OP_JNZ, nextSlot);
+  a.op(OP_MOV, reg(R2), reg(R1));
+  a.op(OP_SUB, reg(R2), reg(R6));
+  a.op(OP_XOR, reg(R2), reg(R1));
+  a.op(OP_SHL, reg(R2), imm(ITANIUM_ABOVE_TARGET));
+  a.op(OP_SHR, reg(R2), imm(ITANIUM_ABOVE_TARGET));
+  a.op(OP_SHL, reg(R2), reg(R5));
+  a.op(OP_XOR, mem(R0, ITANIUM_WORD), reg(R2));
+  a.bind(nextSlot);
+  a.op(OP_ADD, reg(R0), imm(ITANIUM_SLOT_BYTES));
+  a.op(OP_INC, reg(R5));
+  a.jump(OP_JMP, slot);
+  a.bind(bundleEnd);
+  a.op(OP_INC, reg(R0));  // 15 bytes in: on to the next bundle
+  a.op(OP_INC, reg(R6));
+  a.jump(OP_JMP, bundle);
+  a.bind(end);
+  a.op(OP_RET);
+  return a.finish(sig.length, sig.crc);
+}
+
+// Text case: its code has room for the loop alone, so the record sets what it needs (see
+// filterRange): R1 the escape byte, R3 the output fields of the global area (size, then
+// offset), R5 the length, where the output starts, and R2 twice the length plus R3's distance
+// from the global area, so that R2 reaches R3 when the output would reach the global area:
+// such ranges stay as they are. Each input byte (R0) is copied to the output (R5); a copied
+// 2 that is not the last byte is overwritten by the next one, less 32 unless it is a 2 too,
+// and the output size (the length on entry) counts one byte fewer. The loop is tested at its
+// end, where for an empty range R0 has already passed the length.
+const uint32_t TEXT_CASE_DISTANCE = 32;
+
+std::vector<uint8_t> textCaseProgram(const BuiltinSignature& sig) {
+  ProgramAssembler a;
+  const auto byte = a.newLabel(), next = a.newLabel(), end = a.newLabel();
+  a.op(OP_CMP, reg(R2), reg(R3));
+  a.jump(OP_JAE, end);
+  a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET - GLOBAL_OUTPUT_SIZE), reg(R4));
+  a.bind(byte);
+  a.opByte(OP_MOV, mem(R5), mem(R0));
+  a.op(OP_INC, reg(R0));
+  a.opByte(OP_CMP, mem(R5), reg(R1));
+  a.jump(OP_JNZ, next);
+  a.op(OP_CMP, reg(R0), reg(R4));
+  a.jump(OP_JAE, next);
+  a.opByte(OP_MOV, mem(R5), mem(R0));
+  a.op(OP_INC, reg(R0));
+  a.op(OP_DEC, mem(R3));
+  a.opByte(OP_CMP, mem(R5), reg(R1));
+  a.jump(OP_JZ, next);
+  a.opByte(OP_SUB, mem(R5), imm(TEXT_CASE_DISTANCE));
+  a.bind(next);
+  a.op(OP_INC, reg(R5));
+  a.op(OP_CMP, reg(R0), reg(R4));
+  a.jump(OP_JB, byte);
+  a.bind(end);
+  a.op(OP_RET);
+  return a.finish(sig.length, sig.crc);
+}
+
 std::vector<uint8_t> buildProgram(FilterKind kind) {
   const BuiltinSignature sig = builtinSignature(kind);
   switch (kind) {
@@ -368,6 +504,8 @@ std::vector<uint8_t> buildProgram(FilterKind kind) {
     case FILTER_DELTA: return deltaProgram(sig);
     case FILTER_AUDIO: return audioProgram(sig);
     case FILTER_RGB: return rgbProgram(sig);
+    case FILTER_ITANIUM: return itaniumProgram(sig);
+    case FILTER_TEXT_CASE: return textCaseProgram(sig);
     default: return {};
   }
 }
@@ -377,7 +515,8 @@ std::vector<uint8_t> buildProgram(FilterKind kind) {
 BuiltinSignature builtinSignature(FilterKind kind) {
   // The code lengths and CRC-32 values by which decoders know the routines.
   static const BuiltinSignature SIGNATURES[FILTER_KIND_COUNT] = {
-      {53, 0xAD576887}, {57, 0x3CD7E57E}, {29, 0x0E06077D}, {149, 0x1C2C5DC8}, {216, 0xBC85E701}};
+      {53, 0xAD576887},  {57, 0x3CD7E57E},  {29, 0x0E06077D}, {149, 0x1C2C5DC8},
+      {216, 0xBC85E701}, {120, 0x3769893F}, {40, 0x46B9C560}};
   return SIGNATURES[kind];
 }
 

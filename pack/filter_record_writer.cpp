@@ -4,6 +4,7 @@
 // number code, the register mask in 7 bits, and a new filter's code as its size and bytes.
 #include "pack/filter_record_writer.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "pack/filter_bytecode.h"
@@ -42,6 +43,13 @@ FilterRange filterRange(FilterKind kind, uint64_t start, uint32_t length, uint32
     r.registers[0] = channels;
     r.registers[2] = length;
     r.registers[5] = 2 * length;
+  } else if (kind == FILTER_TEXT_CASE) {
+    r.registerMask = 1u << 1 | 1u << 2 | 1u << 3 | 1u << 5;
+    r.registers[1] = TEXT_ESCAPE;
+    // Kept from wrapping, so that a length too large for the output stays too large.
+    r.registers[2] = uint32_t(std::min<uint64_t>(2 * uint64_t(length) + GLOBAL_OUTPUT_SIZE, UINT32_MAX));
+    r.registers[3] = GLOBAL_AREA + GLOBAL_OUTPUT_SIZE;
+    r.registers[5] = length;
   }
   return r;
 }

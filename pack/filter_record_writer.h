@@ -23,7 +23,10 @@ struct FilterRange {
 
 // A range with the registers its kind's program reads: delta gets the channel count in R0,
 // the length in R2 and twice the length in R5 (where its output starts and ends); audio the
-// channel count in R0; RGB the row length in bytes (passed as `channels`) + 3 in R0.
+// channel count in R0; RGB the row length in bytes (passed as `channels`) + 3 in R0; text
+// case the escape byte in R1, the global area's output fields (0x3C01C) in R3, the length in
+// R5 (where its output starts) and twice the length + 0x1C in R2 (at least R3 when the output
+// would not fit below the global area). Itanium needs nothing.
 FilterRange filterRange(FilterKind kind, uint64_t start, uint32_t length, uint32_t channels = 0);
 
 // The filter numbers the decoder has been given, kept like the decoder keeps its filters:

@@ -21,10 +21,12 @@ using namespace filterpack;
 
 const uint32_t IN_PLACE_LIMIT = 0x3C000;
 const uint32_t OUTPUT_AFTER_INPUT_LIMIT = 0x1E000;
+const uint32_t BUNDLE_BYTES = 16;
+const uint32_t ITANIUM_MIN_SIZE = 22;  // the first bundle is read from this size on
 
 struct RunResult {
   Bytes output;
-  uint32_t steps;  // of the machine's last run (1 for a native routine)
+  uint32_t steps;  // of the machine's last run (2 for a native routine: its command and a ret)
 };
 
 // One range through the filters of a window: the record the compressor writes for it
@@ -49,7 +51,10 @@ Bytes decodeBothWays(const FilterRange& range, const Bytes& stored, int64_t file
   const RunResult native = runRange(range, stored, true, filePosition);
   const RunResult interpreted = runRange(range, stored, false, filePosition);
   EXPECT_EQ(native.output, interpreted.output) << what;
-  if (!stored.empty()) EXPECT_GT(interpreted.steps, 1u) << what << ": the program was interpreted";
+  if (!stored.empty()) {
+    EXPECT_EQ(native.steps, 2u) << what << ": the program was recognised";
+    EXPECT_GT(interpreted.steps, 2u) << what << ": the program was interpreted";
+  }
   return native.output;
 }
 
@@ -59,6 +64,13 @@ Bytes randomBytes(size_t size, uint32_t seed) {
   for (uint8_t& b : out) b = uint8_t(random());
   return out;
 }
+
+// A range's size and where its output starts in the file (R6).
+struct SizeCase {
+  const char* what;
+  uint32_t size;
+  int64_t filePosition;
+};
 
 void put32(Bytes* data, size_t at, uint32_t value) {
   for (int k = 0; k < 4; ++k) (*data)[at + k] = uint8_t(value >> (8 * k));
@@ -97,12 +109,7 @@ Bytes x86Sample(size_t size, uint32_t seed) {
 }
 
 TEST(FilterPrograms, X86NativeAndInterpretedAgreeAndUndoTheTransform) {
-  struct Case {
-    const char* what;
-    uint32_t size;
-    int64_t filePosition;
-  };
-  const Case cases[] = {
+  const SizeCase cases[] = {
       {"empty", 0, 0},
       {"below an address", 3, 0},
       {"exactly an address", 4, 0},
@@ -114,7 +121,7 @@ TEST(FilterPrograms, X86NativeAndInterpretedAgreeAndUndoTheTransform) {
       {"too large: unchanged", IN_PLACE_LIMIT, 0},
   };
   for (const FilterKind kind : {FILTER_X86_CALL, FILTER_X86_CALL_JUMP}) {
-    for (const Case& c : cases) {
+    for (const SizeCase& c : cases) {
       const Bytes original = x86Sample(c.size, c.size);
       Bytes stored = original;
       const bool inRange = c.size < IN_PLACE_LIMIT && c.filePosition + c.size < (int64_t(1) << 31);
@@ -238,6 +245,90 @@ TEST(FilterPrograms, RgbGreenStartAgreesBothWays) {
       EXPECT_EQ(out, stored) << greenStart;
     }
   }
+}
+
+// Random bundles whose templates (the low five bits of the first byte) run through 16-31,
+// then 0-15, bundle after bundle, while the opcode fields of the three slots (4 bits at
+// 41 s + 42) go through every choice of 5 (a branch) and another value, all three 5 first:
+// 256 bundles hold every pair of template and branch slots.
+Bytes itaniumSample(size_t size, uint32_t seed) {
+  Bytes data = randomBytes(size, seed);
+  std::mt19937 random(seed);
+  for (size_t b = 0; b + BUNDLE_BYTES <= size; b += BUNDLE_BYTES) {
+    const uint32_t n = uint32_t(b / BUNDLE_BYTES);
+    data[b] = uint8_t((data[b] & 0xE0) | ((n + 16) % 32));
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+      const uint32_t other = random() % 15;
+      const bool branch = (((7 - n / 32) >> slot) & 1) != 0;
+      filtertest::setBits(&data, 8 * b + 41 * slot + 42, 4, branch ? 5 : other + (other >= 5 ? 1 : 0));
+    }
+  }
+  return data;
+}
+
+// Sizes around both limits (bundles are read while they start below the size - 21) and file
+// positions that set the bundle counter: not multiples of 16, past 2^31 and past 2^32 (whose
+// low 32 bits count). The counter is never 0, so every branch changes.
+TEST(FilterPrograms, ItaniumNativeAndInterpretedAgree) {
+  const SizeCase cases[] = {
+      {"empty", 0, 0x50},
+      {"20 bytes", ITANIUM_MIN_SIZE - 2, 0x50},
+      {"no room for a bundle", ITANIUM_MIN_SIZE - 1, 0x50},
+      {"one bundle", ITANIUM_MIN_SIZE, 0x50},
+      {"one bundle and 15 bytes", ITANIUM_MIN_SIZE + BUNDLE_BYTES - 1, 0x50},
+      {"two bundles", ITANIUM_MIN_SIZE + BUNDLE_BYTES, 0x50},
+      {"every template and slot choice", 256 * BUNDLE_BYTES + 5, 0x10},
+      {"position not a multiple of 16", 9000, 0x12345677},
+      {"position past 2^31", 9000, 0x87654321},
+      {"position past 2^32", 9000, 0x3FFFFFFF8},
+      {"largest range", IN_PLACE_LIMIT - 1, 100},
+      {"too large: unchanged", IN_PLACE_LIMIT, 0x50},
+  };
+  for (const SizeCase& c : cases) {
+    const Bytes stored = itaniumSample(c.size, c.size);
+    const Bytes out = decodeBothWays(filterRange(FILTER_ITANIUM, 0, c.size), stored, c.filePosition, c.what);
+    const bool transforms = c.size >= ITANIUM_MIN_SIZE && c.size < IN_PLACE_LIMIT;
+    EXPECT_EQ(out != stored, transforms) << c.what;
+  }
+}
+
+// Runs of 2s of either parity in the middle and at the end, a 2 as the last byte (kept as it
+// is), 2 before bytes below 32 (which wrap), and text where escapes are frequent, at sizes up
+// to the limit.
+Bytes escapedText(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  const uint8_t alphabet[] = {2, 2, 2, 'a', 'z', ' ', 0, 1, 31, 32, 0xFF};
+  Bytes out(size);
+  for (uint8_t& b : out) b = alphabet[random() % sizeof(alphabet)];
+  return out;
+}
+
+TEST(FilterPrograms, TextCaseNativeAndInterpretedAgree) {
+  struct Case {
+    const char* what;
+    Bytes stored;
+    Bytes want;  // empty: the native routine's output alone is compared
+  };
+  const Case cases[] = {
+      {"empty", {}, {}},
+      {"a 2 alone", {2}, {2}},
+      {"capitals", {2, 'a', 'b', 2, 'z'}, {'A', 'b', 'Z'}},
+      {"runs of 2s", {2, 2, 'x', 2, 2, 2, 'x', 2, 2, 2, 2}, {2, 'x', 2, 'X', 2, 2}},
+      {"an odd run at the end", {'x', 2, 2, 2}, {'x', 2, 2}},
+      {"bytes below 32", {2, 0, 2, 1, 2, 31, 2, 32}, {0xE0, 0xE1, 0xFF, 0}},
+      {"frequent escapes", escapedText(5000, 1), {}},
+      {"largest range", escapedText(OUTPUT_AFTER_INPUT_LIMIT - 1, 2), {}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t size = uint32_t(c.stored.size());
+    const Bytes out = decodeBothWays(filterRange(FILTER_TEXT_CASE, 0, size), c.stored, 0, c.what);
+    if (!c.want.empty() || c.stored.empty()) {
+      EXPECT_EQ(out, c.want) << c.what;
+    }
+  }
+  const Bytes tooLarge = escapedText(OUTPUT_AFTER_INPUT_LIMIT, 3);
+  EXPECT_EQ(decodeBothWays(filterRange(FILTER_TEXT_CASE, 0, OUTPUT_AFTER_INPUT_LIMIT), tooLarge, 0, "too large"),
+            tooLarge);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/unpack/filter_test_support.h"
 #include "unpack/filter_builtins.h"
 
 namespace {
@@ -88,14 +89,6 @@ TEST(FilterBuiltins, InPlaceRoutinesRefuseSizesOutsideTheirLimits) {
   }
 }
 
-// Little-endian bit strings, written independently of the routine.
-void setBits(std::vector<uint8_t>* bytes, uint32_t position, uint32_t count, uint32_t value) {
-  for (uint32_t k = 0; k < count; ++k) {
-    const uint32_t bit = position + k;
-    (*bytes)[bit / 8] = uint8_t(((*bytes)[bit / 8] & ~(1u << (bit % 8))) | (((value >> k) & 1) << (bit % 8)));
-  }
-}
-
 // Bundle templates from 16 on name the slots that may hold a branch (slot s starts at bit
 // 41 s + 5, its opcode at + 37, its target at + 13); targets of opcode 5 become relative to
 // the bundle number R6 / 16 + bundle index.
@@ -125,13 +118,13 @@ TEST(FilterBuiltins, ItaniumRoutineRelativisesBranchSlotsOfBranchTemplates) {
     std::vector<uint8_t> bundle(16, 0);
     bundle[0] = c.templateByte;
     const uint32_t start = 41 * c.slot + 5;
-    setBits(&bundle, start + 37, 4, c.opcode);
-    setBits(&bundle, start + 13, 20, target);
+    filtertest::setBits(&bundle, start + 37, 4, c.opcode);
+    filtertest::setBits(&bundle, start + 13, 20, target);
     for (uint32_t i = 0; i < 16; ++i) data[16 * c.bundle + i] = bundle[i];
     Machine m(data, 48, 0, 0, 0x20);  // bundle counter starts at 2
     runBuiltin(&m.vm, BUILTIN_ITANIUM_BRANCH);
     std::vector<uint8_t> want = bundle;
-    setBits(&want, start + 13, 20, c.want & 0xFFFFF);
+    filtertest::setBits(&want, start + 13, 20, c.want & 0xFFFFF);
     EXPECT_EQ(m.bytes(16 * c.bundle, 16), want) << c.what;
   }
 }

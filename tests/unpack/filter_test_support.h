@@ -156,6 +156,15 @@ inline std::vector<uint8_t> forgeCode(uint32_t length, uint32_t crc) {
   return code;
 }
 
+// Sets a field of a little-endian bit string (bit 0 is the low bit of the first byte), as
+// Itanium bundles hold their fields; written independently of the routine.
+inline void setBits(std::vector<uint8_t>* bytes, size_t position, uint32_t count, uint32_t value) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const size_t bit = position + k;
+    (*bytes)[bit / 8] = uint8_t(((*bytes)[bit / 8] & ~(1u << (bit % 8))) | (((value >> k) & 1) << (bit % 8)));
+  }
+}
+
 // Builds a filter record field by field, in the order the parser reads them; flags collects
 // the header bits of the fields given.
 struct RecordBuilder {
