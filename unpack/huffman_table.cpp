@@ -45,6 +45,32 @@ static void buildQuickTable(HuffTable* table, const HuffSymbolValues* values) {
   }
 }
 
+// For a code that is not over-full the same lookup comes symbol by symbol: in canonical order
+// each code of length L up to HUFF_QUICK_BITS covers the next 2^(HUFF_QUICK_BITS - L) top
+// values, and the values past the short codes belong to longer ones. Real streams send such
+// codes, and small files send many, so this is the way most tables are built.
+static void fillQuickTable(HuffTable* table, const uint32_t* lengthCount, const HuffSymbolValues* values) {
+  uint32_t top = 0;
+  for (uint32_t length = 1; length <= HUFF_QUICK_BITS; ++length) {
+    const uint32_t span = 1u << (HUFF_QUICK_BITS - length);
+    const uint32_t end = table->firstIndex[length] + lengthCount[length];
+    for (uint32_t index = table->firstIndex[length]; index < end; ++index) {
+      const uint32_t symbol = table->symbols[index];
+      const uint16_t quick = static_cast<uint16_t>((symbol << HUFF_QUICK_SYMBOL_SHIFT) | length);
+      const uint32_t entry = values != nullptr ? huffEntry(values, symbol, length) : 0;
+      for (uint32_t i = 0; i < span; ++i) {
+        table->quick[top + i] = quick;
+        table->entries[top + i] = entry;
+      }
+      top += span;
+    }
+  }
+  for (; top < (1u << HUFF_QUICK_BITS); ++top) {
+    table->quick[top] = 0;
+    table->entries[top] = 0;
+  }
+}
+
 void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count, const HuffSymbolValues* values) {
   uint32_t lengthCount[HUFF_MAX_LENGTH + 1] = {};
   for (uint32_t i = 0; i < count; ++i) ++lengthCount[lengths[i] & HUFF_MAX_LENGTH];
@@ -73,7 +99,12 @@ void buildHuffTable(HuffTable* table, const uint8_t* lengths, uint32_t count, co
     if (length != 0) table->symbols[next[length]++] = static_cast<uint16_t>(symbol);
   }
   table->symbolCount = count;
-  buildQuickTable(table, values);
+  // code is now the codes' share of the whole code space times 2^16.
+  if (code <= 0x10000) {
+    fillQuickTable(table, lengthCount, values);
+  } else {
+    buildQuickTable(table, values);
+  }
 }
 
 uint32_t decodeLongHuffSymbol(const HuffTable* table, uint32_t bits16, uint32_t* length) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -146,6 +145,29 @@ TEST(HuffTable, LookupAgreesWithTheBoundsForEveryLookAhead) {
     std::vector<uint8_t> lengths(1 + random() % HUFF_MAX_SYMBOLS);
     for (uint8_t& length : lengths) length = uint8_t(random() % 16);
     cases.push_back({"random", lengths});
+  }
+  // Random lengths are nearly always over-full; real streams send complete codes, and some
+  // send codes with a gap. Complete ones grow by splitting a random leaf in two, then take
+  // symbols with gaps of unused ones between them; every other one loses a leaf.
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> leaves = {1, 1};
+    const uint32_t wanted = 2 + random() % (HUFF_MAX_SYMBOLS - 1);
+    while (leaves.size() < wanted) {
+      const size_t leaf = random() % leaves.size();
+      if (leaves[leaf] == 15) continue;
+      leaves[leaf]++;
+      leaves.push_back(leaves[leaf]);
+    }
+    if (round % 2 == 1) leaves.erase(leaves.begin() + random() % leaves.size());
+    std::vector<uint8_t> lengths(leaves.size() + random() % 8, 0);
+    size_t next = 0;
+    for (uint8_t& length : lengths) {
+      if (next < leaves.size() && random() % 8 != 0) length = leaves[next++];
+    }
+    for (uint8_t& length : lengths) {
+      if (length == 0 && next < leaves.size()) length = leaves[next++];
+    }
+    cases.push_back({round % 2 == 1 ? "random under-full" : "random complete", lengths});
   }
   for (const LengthsCase& c : cases) {
     HuffTable table;
