@@ -71,11 +71,28 @@ void setOutput(FilterVm* vm, uint32_t offset, uint32_t size) {
   vmStore(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH, size);
 }
 
+// Whether eight bytes may hold an opcode: a zero byte in their difference from the opcode,
+// found with the borrow of a subtraction, which can also flag bytes after a true zero (the
+// byte loop sorts those out) but never misses one. Jumps differ from calls in the low bit.
+bool mayHoldOpcode(const uint8_t* p, bool withJumps) {
+  const uint64_t ones = 0x0101010101010101ull;
+  uint64_t word = loadLe32(p) | uint64_t(loadLe32(p + 4)) << 32;
+  if (withJumps) word |= ones;
+  const uint64_t difference = word ^ (ones * (withJumps ? X86_JUMP : X86_CALL));
+  return ((difference - ones) & ~difference & (ones << 7)) != 0;
+}
+
 void x86Targets(FilterVm* vm, bool withJumps) {
   const uint32_t size = dataSize(vm);
   if (size >= IN_PLACE_LIMIT || size < X86_ADDRESS_BYTES) return;
   uint8_t* const data = vm->memory;
-  for (uint32_t i = 0; i < size - X86_ADDRESS_BYTES;) {
+  const uint32_t end = size - X86_ADDRESS_BYTES;
+  for (uint32_t i = 0; i < end;) {
+    // Most code is passed over eight bytes at a time.
+    if (end - i >= 8 && !mayHoldOpcode(data + i, withJumps)) {
+      i += 8;
+      continue;
+    }
     const uint8_t opcode = data[i++];
     if (opcode != X86_CALL && !(withJumps && opcode == X86_JUMP)) continue;
     // Position-relative arithmetic wraps at 32 bits, as the targets do.
