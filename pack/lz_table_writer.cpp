@@ -4,6 +4,7 @@
 // A few rounds settle; the best round is kept.
 #include "pack/lz_table_writer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -48,19 +49,41 @@ uint32_t preTableBits(const uint8_t* preLengths) {
   return bits;
 }
 
-// Length of the run of positions from `at` on whose length equals `value` (at most the long
-// run maximum).
-int runLength(const uint8_t* lengths, int at, uint8_t value) {
-  int run = 0;
-  while (at + run < TABLE_SET_SYMBOLS && lengths[at + run] == value && run < RUN_LONG_MAX) run++;
-  return run;
-}
-
 struct Step {
   uint32_t cost;
   uint8_t symbol;
   uint8_t extra;
   int16_t advance;
+};
+
+// The cheapest place to end a long run that starts at i: the position j from i + 11 to
+// i + run with the smallest best[j] (the nearest on ties). Going down through a run the
+// window slides left, so a queue of candidates whose costs fall towards its far end holds
+// the answer without a scan of up to 128 positions for every position.
+struct LongRunEnds {
+  static const int CAPACITY = TABLE_SET_SYMBOLS + 1;
+  // queue[head..tail) runs from the latest, lowest position to the cheapest one; costs fall
+  // towards the far end. A run adds at most TABLE_SET_SYMBOLS positions, so head stays >= 1.
+  int16_t queue[CAPACITY];
+  int head = CAPACITY;
+  int tail = CAPACITY;
+  int added = CAPACITY;  // lowest position added for the current run
+
+  void restart(int runEnd) {
+    head = tail = CAPACITY;
+    added = runEnd + 1;
+  }
+  // The window from `lowest` to `highest` (positions of best), nonempty.
+  int cheapest(const Step* best, int lowest, int highest) {
+    for (int j = added - 1; j >= lowest; j--) {
+      if (j > highest) continue;
+      while (tail > head && best[queue[head]].cost >= best[j].cost) head++;
+      queue[--head] = int16_t(j);
+    }
+    if (lowest < added) added = lowest;
+    while (queue[tail - 1] > highest) tail--;
+    return queue[tail - 1];
+  }
 };
 
 // The cheapest token sequence for `lengths` against `reference` under `prices` (bits per
@@ -70,30 +93,34 @@ uint32_t chooseTokens(const uint8_t* lengths, const uint8_t* reference, const ui
   static_assert(TABLE_SET_SYMBOLS < 32768, "advance fits in int16_t");
   Step best[TABLE_SET_SYMBOLS + 1];
   best[TABLE_SET_SYMBOLS] = {0, 0, 0, 0};
+  LongRunEnds longEnds;
+  int runEnd = TABLE_SET_SYMBOLS;  // one past the run of equal lengths that holds i
   for (int i = TABLE_SET_SYMBOLS - 1; i >= 0; i--) {
+    if (i + 1 < TABLE_SET_SYMBOLS && lengths[i] != lengths[i + 1]) runEnd = i + 1;
+    if (i + 1 == runEnd) longEnds.restart(runEnd);
+    const int run = runEnd - i < RUN_LONG_MAX ? runEnd - i : RUN_LONG_MAX;
     const uint8_t delta = uint8_t((lengths[i] - reference[i]) & 15);
     Step step = {prices[delta] + best[i + 1].cost, delta, 0, 1};
     // Runs: zeros (any position) or copies of the previous length (not at the first one).
     for (int kind = 0; kind < 2; kind++) {
       const bool zeros = kind == 0;
       if (zeros ? lengths[i] != 0 : (i == 0 || lengths[i] != lengths[i - 1])) continue;
-      const int run = runLength(lengths, i, lengths[i]);
-      // A run may claim more positions than remain: the decoder cuts it at the end.
+      // A run may claim more positions than remain: the decoder cuts it at the end, and
+      // longer claims cost the same.
       const bool reachesEnd = i + run == TABLE_SET_SYMBOLS;
-      const int longest = reachesEnd ? RUN_LONG_MAX : run;
-      for (int k = RUN_SHORT_MIN; k <= longest; k++) {
-        const bool isShort = k <= RUN_SHORT_MAX;
-        const int symbol = zeros ? (isShort ? PRE_ZEROS_SHORT : PRE_ZEROS_LONG)
-                                 : (isShort ? PRE_REPEAT_SHORT : PRE_REPEAT_LONG);
+      const int claimed = reachesEnd ? std::max(run, RUN_SHORT_MIN) : run;
+      const int shortLast = std::min(claimed, RUN_SHORT_MAX);
+      const int shortSymbol = zeros ? PRE_ZEROS_SHORT : PRE_REPEAT_SHORT;
+      for (int k = RUN_SHORT_MIN; k <= shortLast; k++) {
         const int covered = k < run ? k : run;
-        const uint32_t cost = prices[symbol] + (isShort ? RUN_SHORT_EXTRA_BITS : RUN_LONG_EXTRA_BITS) +
-                              best[i + covered].cost;
-        if (cost < step.cost) {
-          step = {cost, uint8_t(symbol), uint8_t(k - (isShort ? RUN_SHORT_MIN : RUN_LONG_MIN)),
-                  int16_t(covered)};
-        }
-        if (k >= run && reachesEnd) break;  // longer claims cost the same
+        const uint32_t cost = prices[shortSymbol] + RUN_SHORT_EXTRA_BITS + best[i + covered].cost;
+        if (cost < step.cost) step = {cost, uint8_t(shortSymbol), uint8_t(k - RUN_SHORT_MIN), int16_t(covered)};
       }
+      if (run < RUN_LONG_MIN) continue;
+      const int end = longEnds.cheapest(best, i + RUN_LONG_MIN, i + run);
+      const int longSymbol = zeros ? PRE_ZEROS_LONG : PRE_REPEAT_LONG;
+      const uint32_t cost = prices[longSymbol] + RUN_LONG_EXTRA_BITS + best[end].cost;
+      if (cost < step.cost) step = {cost, uint8_t(longSymbol), uint8_t(end - i - RUN_LONG_MIN), int16_t(end - i)};
     }
     best[i] = step;
   }

@@ -154,4 +154,25 @@ TEST(TableSetPlan, TokensRebuildTheLengthsWithAndWithoutDelta) {
   }
 }
 
+// Runs longer than one run token, runs that end exactly at the list's end or one short of
+// it, and runs of every length around the short and long limits.
+TEST(TableSetPlan, LongRunsAndRunsAtTheEndRebuildTheLengths) {
+  std::mt19937 random(12);
+  const std::vector<uint8_t> previous(TABLE_SET_SYMBOLS, 0);
+  for (int round = 0; round < 200; round++) {
+    std::vector<uint8_t> lengths;
+    while (lengths.size() < size_t(TABLE_SET_SYMBOLS)) {
+      const uint32_t kind = random() % 4;
+      const size_t run = kind == 0 ? 1 + random() % 300 : kind == 1 ? 2 + random() % 14 : 1;
+      const uint8_t value = kind == 0 ? 0 : uint8_t(random() % 16);
+      lengths.insert(lengths.end(), run, value);
+    }
+    lengths.resize(TABLE_SET_SYMBOLS);
+    if (round % 3 == 1) lengths.back() = 5;  // a run that ends one short of the end
+    TableSetPlan plan;
+    planTableSet(lengths.data(), previous.data(), &plan);
+    ASSERT_EQ(applyTokens(plan, previous), lengths) << "round " << round;
+  }
+}
+
 }  // namespace
