@@ -222,6 +222,9 @@ enum StepHandler : uint8_t {
   // mov t, x; sub (or add) t, y; then that absolute value added to memory: add [m], t. One
   // handler runs the five commands (four when the neg is jumped over) of an error sum.
   STEP_DISTANCE_SUB, STEP_DISTANCE_ADD,
+  // add r, x; cmp r, y; a jump: a pointer moved and tested against its end, as one handler
+  // (the add's flags are never seen), for each way x and y are read: value or memory.
+  STEP_ADD_CMP_VV, STEP_ADD_CMP_VM, STEP_ADD_CMP_MV, STEP_ADD_CMP_MM,
   STEP_MOV_RV, STEP_MOV_RM, STEP_MOV_MV, STEP_MOV_MM,
   STEP_ADD_RV, STEP_ADD_RM, STEP_ADD_MV,
   STEP_SUB_RV, STEP_SUB_RM,
@@ -376,6 +379,14 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
     if (add.handler != STEP_ADD_MV || add.width != WORD_MASK || add.rb != move->ra || add.db != 0) continue;
     move->handler = op.handler == STEP_SUB_RV ? STEP_DISTANCE_SUB : STEP_DISTANCE_ADD;
   }
+  for (uint32_t i = 0; i + 2 < count; ++i) {
+    VmStep* const add = &steps->data[i];
+    const VmStep& cmp = add[1];
+    if ((add->handler != STEP_ADD_RV && add->handler != STEP_ADD_RM) || add->width != WORD_MASK) continue;
+    if ((cmp.handler != STEP_CMP_RV_JUMP && cmp.handler != STEP_CMP_RM_JUMP) || cmp.width != WORD_MASK) continue;
+    if (cmp.ra != add->ra) continue;
+    add->handler = uint8_t(STEP_ADD_CMP_VV + 2 * (add->handler - STEP_ADD_RV) + (cmp.handler - STEP_CMP_RV_JUMP));
+  }
   for (uint32_t i = 0; i < count; ++i) {
     VmStep* const step = &steps->data[i];
     if (step->handler >= STEP_MOV_RV && step->width == WORD_MASK) step->handler += STEP_WORD_HANDLERS - STEP_MOV_RV;
@@ -439,6 +450,7 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
   static const void* const HANDLERS[] = {
       &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR, VM_FORMED(absolute)
       VM_FORMED(distanceSub) VM_FORMED(distanceAdd)
+      VM_FORMED(addCmpVV) VM_FORMED(addCmpVM) VM_FORMED(addCmpMV) VM_FORMED(addCmpMM)
       VM_FORMED_HANDLERS(VM_ANY_WIDTH_ENTRY)
       VM_FORMED_HANDLERS(VM_WORD_ENTRY)
   };
@@ -563,6 +575,25 @@ absolute : {
   VM_DISTANCE_HANDLER(distanceSub, x - y, subtractFlags(x, difference))
   VM_DISTANCE_HANDLER(distanceAdd, x + y, addFlags(x, difference, false))
 #undef VM_DISTANCE_HANDLER
+// The sum is written before the comparison reads its operand, which may be addressed by it.
+#define VM_STEP_VALUE(STEP) (r[(STEP).rb] + (STEP).db)
+#define VM_STEP_MEMORY(STEP) loadLe32(mem + ((r[(STEP).rb] + (STEP).db) & VM_MEMORY_MASK))
+#define VM_ADD_CMP_HANDLER(LABEL, READ_X, READ_Y) \
+  LABEL : {                                        \
+    uint32_t* const cell = &r[s->ra];              \
+    const uint32_t a = *cell + READ_X(s[0]);       \
+    *cell = a;                                     \
+    flags = subtractFlags(a, a - READ_Y(s[1]));    \
+    s += 2;                                        \
+    goto jump;                                     \
+  }
+  VM_ADD_CMP_HANDLER(addCmpVV, VM_STEP_VALUE, VM_STEP_VALUE)
+  VM_ADD_CMP_HANDLER(addCmpVM, VM_STEP_VALUE, VM_STEP_MEMORY)
+  VM_ADD_CMP_HANDLER(addCmpMV, VM_STEP_MEMORY, VM_STEP_VALUE)
+  VM_ADD_CMP_HANDLER(addCmpMM, VM_STEP_MEMORY, VM_STEP_MEMORY)
+#undef VM_ADD_CMP_HANDLER
+#undef VM_STEP_VALUE
+#undef VM_STEP_MEMORY
 #endif
 push:
   push(vm, r[s->ra] + s->da);
