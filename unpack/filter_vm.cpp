@@ -345,32 +345,26 @@ inline void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
   }
 }
 
-}  // namespace
-
-void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
-  arrayResize(steps, count + 1);
-  for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count, formHandlers);
-  VmStep end = {};
-  end.handler = STEP_END;
-  steps->data[count] = end;
-  if (!formHandlers || !VM_FORM_HANDLERS) return;
+// Steps that run together with the ones after them; each keeps its own index, so jumps to
+// the later ones still run them alone.
+void fuseSteps(const VmCommand* commands, uint32_t count, VmStep* steps) {
   for (uint32_t i = 0; i + 1 < count; ++i) {
-    uint8_t* const handler = &steps->data[i].handler;
-    if (steps->data[i + 1].handler != STEP_JUMP) continue;
+    uint8_t* const handler = &steps[i].handler;
+    if (steps[i + 1].handler != STEP_JUMP) continue;
     if (*handler == STEP_CMP_RV) *handler = STEP_CMP_RV_JUMP;
     if (*handler == STEP_CMP_RM) *handler = STEP_CMP_RM_JUMP;
     if (*handler == STEP_TEST_RV) *handler = STEP_TEST_RV_JUMP;
   }
   for (uint32_t i = 0; i + 1 < count; ++i) {
-    const VmStep& over = steps->data[i + 1];
-    VmStep* const jump = &steps->data[i];
+    const VmStep& over = steps[i + 1];
+    VmStep* const jump = &steps[i];
     if (jump->handler == STEP_JUMP && commands[i].opcode == VM_JNS && jump->da == i + 2 &&
         over.handler == STEP_NEG_R && over.width == WORD_MASK) {
       jump->handler = STEP_ABSOLUTE;
     }
   }
   for (uint32_t i = 0; i + 4 < count; ++i) {
-    VmStep* const move = &steps->data[i];
+    VmStep* const move = &steps[i];
     const VmStep& op = move[1];
     const VmStep& add = move[4];
     if (move->handler != STEP_MOV_RV || move->width != WORD_MASK || move[2].handler != STEP_ABSOLUTE) continue;
@@ -380,13 +374,25 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
     move->handler = op.handler == STEP_SUB_RV ? STEP_DISTANCE_SUB : STEP_DISTANCE_ADD;
   }
   for (uint32_t i = 0; i + 2 < count; ++i) {
-    VmStep* const add = &steps->data[i];
+    VmStep* const add = &steps[i];
     const VmStep& cmp = add[1];
     if ((add->handler != STEP_ADD_RV && add->handler != STEP_ADD_RM) || add->width != WORD_MASK) continue;
     if ((cmp.handler != STEP_CMP_RV_JUMP && cmp.handler != STEP_CMP_RM_JUMP) || cmp.width != WORD_MASK) continue;
     if (cmp.ra != add->ra) continue;
     add->handler = uint8_t(STEP_ADD_CMP_VV + 2 * (add->handler - STEP_ADD_RV) + (cmp.handler - STEP_CMP_RV_JUMP));
   }
+}
+
+}  // namespace
+
+void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
+  arrayResize(steps, count + 1);
+  for (uint32_t i = 0; i < count; ++i) steps->data[i] = translateCommand(commands[i], count, formHandlers);
+  VmStep end = {};
+  end.handler = STEP_END;
+  steps->data[count] = end;
+  if (!formHandlers || !VM_FORM_HANDLERS) return;
+  fuseSteps(commands, count, steps->data);
   for (uint32_t i = 0; i < count; ++i) {
     VmStep* const step = &steps->data[i];
     if (step->handler >= STEP_MOV_RV && step->width == WORD_MASK) step->handler += STEP_WORD_HANDLERS - STEP_MOV_RV;
