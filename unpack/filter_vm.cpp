@@ -554,29 +554,29 @@ absolute : {
 }
 // The same after a mov and a subtraction or addition, with the add to memory after it; a
 // run that fails at the jump leaves the difference and its flags, as the commands would.
-#define VM_DISTANCE_HANDLER(LABEL, DIFFERENCE, DIFFERENCE_FLAGS)                                           \
-  LABEL : {                                                                                           \
-    uint32_t* const t = &r[s->ra];                                                                    \
-    const uint32_t x = r[s->rb] + s->db;                                                              \
-    *t = x;                                                                                           \
-    const uint32_t y = r[s[1].rb] + s[1].db;                                                          \
-    const uint32_t difference = DIFFERENCE;                                                           \
-    const uint32_t differenceFlags = DIFFERENCE_FLAGS;                                                \
-    const uint32_t through = 0 - (differenceFlags >> 31);                                             \
-    used += (uint32_t(s - block) + 3) & ~through;                                                     \
-    if ((used >= budget) & (through == 0)) {                                                          \
-      *t = difference;                                                                                \
-      flags = differenceFlags;                                                                        \
-      goto fail;                                                                                      \
-    }                                                                                                 \
-    block = through != 0 ? block : s + 4;                                                             \
-    *t = ((0 - difference) & through) | (difference & ~through);                                      \
-    uint8_t* const cell = mem + ((r[s[4].ra] + s[4].da) & VM_MEMORY_MASK);                            \
-    const uint32_t before = loadLe32(cell), sum = before + *t;                                        \
-    flags = addFlags(before, sum, false);                                                             \
-    storeLe32(cell, sum);                                                                             \
-    s += 5;                                                                                           \
-    goto dispatch;                                                                                    \
+#define VM_DISTANCE_HANDLER(LABEL, DIFFERENCE, DIFFERENCE_FLAGS)           \
+  LABEL : {                                                                \
+    uint32_t* const t = &r[s->ra];                                         \
+    const uint32_t x = r[s->rb] + s->db;                                   \
+    *t = x;                                                                \
+    const uint32_t y = r[s[1].rb] + s[1].db;                               \
+    const uint32_t difference = DIFFERENCE;                                \
+    const uint32_t differenceFlags = DIFFERENCE_FLAGS;                     \
+    const uint32_t through = 0 - (differenceFlags >> 31);                  \
+    used += (uint32_t(s - block) + 3) & ~through;                          \
+    if ((used >= budget) & (through == 0)) {                               \
+      *t = difference;                                                     \
+      flags = differenceFlags;                                             \
+      goto fail;                                                           \
+    }                                                                      \
+    block = through != 0 ? block : s + 4;                                  \
+    *t = ((0 - difference) & through) | (difference & ~through);           \
+    uint8_t* const cell = mem + ((r[s[4].ra] + s[4].da) & VM_MEMORY_MASK); \
+    const uint32_t before = loadLe32(cell), sum = before + *t;             \
+    flags = addFlags(before, sum, false);                                  \
+    storeLe32(cell, sum);                                                  \
+    s += 5;                                                                \
+    goto dispatch;                                                         \
   }
   VM_DISTANCE_HANDLER(distanceSub, x - y, subtractFlags(x, difference))
   VM_DISTANCE_HANDLER(distanceAdd, x + y, addFlags(x, difference, false))

@@ -276,12 +276,12 @@ TEST(FilterVm, OperandFormHandlersMatchTheGenericHandler) {
                            C(VM_MOVSX, R(4), R(2)), C(VM_MOVSX, R(5), R(6))}},
       // add and cmp on one register with a jump after them, each operand a value or memory: the
       // sum is compared (the add's flags are lost), the memory compared may be addressed by it.
-      {"pointer moved and compared", {C(VM_ADD, R(0), R(5)), C(VM_CMP, R(0), I(0x104)), C(VM_JB, I(0)),
-                                      C(VM_ADD, R(2), I(0xFFFFFFF0)), C(VM_CMP, R(2), M(2, 0xFFFFFFF0)), C(VM_JAE, I(7)),
-                                      C(VM_MOV, R(4), I(1)),
-                                      C(VM_ADD, R(6), M(0)), C(VM_CMP, R(6), R(6)), C(VM_JNZ, I(100)),
-                                      C(VM_ADD, R(1), A(0x3FFFF)), C(VM_CMP, R(1), A(4)), C(VM_JBE, I(14)),
-                                      C(VM_MOV, R(5), I(9)), B(VM_ADD, R(3), I(1)), C(VM_CMP, R(3), I(0)), C(VM_JZ, I(17))}},
+      {"pointer moved and compared",
+       {C(VM_ADD, R(0), R(5)), C(VM_CMP, R(0), I(0x104)), C(VM_JB, I(0)),
+        C(VM_ADD, R(2), I(0xFFFFFFF0)), C(VM_CMP, R(2), M(2, 0xFFFFFFF0)), C(VM_JAE, I(7)), C(VM_MOV, R(4), I(1)),
+        C(VM_ADD, R(6), M(0)), C(VM_CMP, R(6), R(6)), C(VM_JNZ, I(100)),
+        C(VM_ADD, R(1), A(0x3FFFF)), C(VM_CMP, R(1), A(4)), C(VM_JBE, I(14)), C(VM_MOV, R(5), I(9)),
+        B(VM_ADD, R(3), I(1)), C(VM_CMP, R(3), I(0)), C(VM_JZ, I(17))}},
       // mov, sub or add, jns over a neg, add to memory: a negative difference, a positive sum
       // added at an address made from the register itself, a zero difference of a register
       // with itself, and the same with a byte-mode add at the end (not run as one).
