@@ -101,148 +101,162 @@ std::vector<uint8_t> deltaProgram(const BuiltinSignature& sig) {
   return a.finish(sig.length, sig.crc);
 }
 
-// Audio: R0 channels (one per byte of a sample frame), R1 reads the input in order, R2 the
-// output position of the current byte, R3 the channel's state block (in the global area's
-// persistent part, which the run does not keep), R4 a pointer into it. Per channel the state
-// starts zeroed: the last three deltas D1-D3 with their weights K1-K3 (interleaved, so that
-// one pointer walks both), the last byte, its delta, the byte count and the seven error
-// sums; past the state, the output's end and the next channel's first output position (the
-// length is read from the global area, below the block). The block sits at a multiple of 64, so that the loops over the state and over the
-// sums end where the pointer's low six bits are 0. Each byte: shift the deltas, predict
-// from the last byte and the weighted deltas (in eighths), store the prediction less the
-// input byte, and add how far the input byte (in eighths) is from each delta, plain and
-// negated, to the error sums; every 32 bytes of a channel, the smallest sum (the first of
-// equal ones) moves its weight a step within -17..16 and the sums restart.
-const uint32_t AUDIO_STATE = 0x40;  // from the global area; a multiple of 64
-const uint32_t STATE_ALIGNMENT_MASK = 63;
+// Audio: a frame below the stack top (R7 points at it) holds, per channel, the third delta
+// D3, the weights K1-K3 eight bytes apart, the last byte (a running sum of which only the
+// low byte counts), a counter to the next adaptation and the seven error sums, all cleared
+// for each channel in one pass over the frame's first 64 bytes (R7 is a multiple of 64);
+// above them, what every channel reads: the range's length, the next channel's first
+// output position, the output's end and the channel count. The hot values live in
+// registers: D1 in R0, D2 in R3, the input position R1, the output position R2; R6 is the
+// input byte in eighths (d), R4 and R5 are scratch. Each byte: add how far d is from each
+// delta, plain and negated, to the error sums, taking each distance's sign from the flags
+// of the step that made it; the distances from the negated deltas are those of -d from the
+// plain ones, so one pass over the deltas runs twice, first for -d into the even sums,
+// then, with R7 one word lower, for d into the odd sums below them. Then the prediction
+// less the input byte: the last byte plus (K1 D1 + K2 D2 + K3 D3 - d) / 8, as d holds whole
+// eighths; that second term, as a signed byte, is also the output byte's delta from the
+// last byte, the next D1. The counter runs up from -1 and reaches 0 on a channel's first
+// byte and every 32 bytes after it, when the smallest sum (the first of equal ones) moves
+// its weight a step within -17..16 and the sums restart.
 enum AudioSlot : uint32_t {
-  A_D1 = 0, A_K1 = 4, A_D2 = 8, A_D3 = 16, A_PREVIOUS = 24, A_PREVIOUS_DELTA = 28, A_COUNT = 32,
-  A_E0 = 36, A_E1 = 40, A_E2 = 44, A_OUTPUT_END = 64, A_NEXT_CHANNEL = 68,
+  A_D3 = 0, A_K1 = 4, A_PREVIOUS = 8, A_K2 = 12, A_COUNT = 16, A_K3 = 20, A_E0 = 36,
+  A_LENGTH = 112, A_NEXT_CHANNEL = 116, A_OUTPUT_END = 120, A_CHANNELS = 124, A_FRAME = 128,
 };
-// The range's length in the global area, seen from the state block.
-const uint32_t A_LENGTH = 0x1C - AUDIO_STATE;
+const uint32_t A_STATE_MASK = 63;  // the cleared part of the frame ends where these bits are 0
+const uint32_t A_WEIGHT_STEP = A_K2 - A_K1;
+const uint32_t AUDIO_ERROR_SUMS = 7;
+const uint32_t AUDIO_DELTAS = 3;
+const uint32_t WORD = 4;
+// Sum k lies at E0 + 4k: rounded down to the weights' step, its address is that of weight
+// (k - 1) / 2 less this (a multiple of the step, as E0 is an odd number of words).
+const uint32_t A_WEIGHT_FROM_SUM = A_E0 + WORD - A_K1;
 // A weight moves only while it stays within -17..16: weight + 17 below 34.
 const uint32_t AUDIO_WEIGHT_LOW = 17;
 const uint32_t AUDIO_WEIGHT_SPAN = 34;
-const uint32_t A_PAIR_STEP = 8;  // from one delta (and weight) to the next
-const uint32_t AUDIO_PERIOD_MASK = 31;
+const uint32_t AUDIO_PERIOD = 32;
 const uint32_t EIGHTHS = 3;
+const uint8_t SP = 7;
+
+// sum += |R4|, R4 being the result of the step just before (or a copy of it), whose flags
+// give its sign.
+void addDistance(ProgramAssembler* a, uint32_t sum) {
+  const auto positive = a->newLabel();
+  a->jump(OP_JNS, positive);
+  a->op(OP_NEG, reg(R4));
+  a->bind(positive);
+  a->op(OP_ADD, mem(SP, sum), reg(R4));
+}
 
 std::vector<uint8_t> audioProgram(const BuiltinSignature& sig) {
   ProgramAssembler a;
-  const auto channel = a.newLabel(), clear = a.newLabel(), byte = a.newLabel(),
-             pairs = a.newLabel(), adapted = a.newLabel(), search = a.newLabel(), larger = a.newLabel(),
-             end = a.newLabel(), absolute = a.newLabel(), positive = a.newLabel(), weights = a.newLabel();
+  const auto channel = a.newLabel(), clear = a.newLabel(), byte = a.newLabel(), sums = a.newLabel(),
+             next = a.newLabel(), smaller = a.newLabel(), search = a.newLabel(), larger = a.newLabel(),
+             kept = a.newLabel(), done = a.newLabel(), end = a.newLabel();
   endUnlessOutputFits(&a, end);
   a.op(OP_MOV, mem(R3, GLOBAL_OUTPUT_OFFSET), reg(R4));
-  a.op(OP_ADD, reg(R3), imm(AUDIO_STATE));
-  a.op(OP_MOV, mem(R3, A_OUTPUT_END), reg(R5));
-  a.op(OP_MOV, mem(R3, A_NEXT_CHANNEL), reg(R4));
+  a.op(OP_PUSH, reg(R0));  // A_CHANNELS
+  a.op(OP_PUSH, reg(R5));  // A_OUTPUT_END
+  a.op(OP_PUSH, reg(R4));  // A_NEXT_CHANNEL
+  a.op(OP_PUSH, reg(R4));  // A_LENGTH
+  a.op(OP_SUB, reg(SP), imm(A_LENGTH));
   a.bind(channel);
-  a.op(OP_CMP, reg(R1), mem(R3, A_LENGTH));
-  a.jump(OP_JAE, end);
-  a.op(OP_MOV, reg(R2), mem(R3, A_NEXT_CHANNEL));
-  a.op(OP_INC, mem(R3, A_NEXT_CHANNEL));
-  a.op(OP_MOV, reg(R4), reg(R3));
+  a.op(OP_CMP, reg(R1), mem(SP, A_LENGTH));
+  a.jump(OP_JAE, done);
+  a.op(OP_MOV, reg(R2), mem(SP, A_NEXT_CHANNEL));
+  a.op(OP_INC, mem(SP, A_NEXT_CHANNEL));
+  a.op(OP_SUB, reg(R0), reg(R0));
+  a.op(OP_SUB, reg(R3), reg(R3));
+  a.op(OP_MOV, reg(R4), reg(SP));
   a.bind(clear);
-  a.op(OP_MOV, mem(R4), imm(0));
-  a.op(OP_ADD, reg(R4), imm(4));
-  a.op(OP_TEST, reg(R4), imm(STATE_ALIGNMENT_MASK));
+  a.op(OP_MOV, mem(R4), reg(R0));
+  a.op(OP_ADD, reg(R4), imm(WORD));
+  a.op(OP_TEST, reg(R4), imm(A_STATE_MASK));
   a.jump(OP_JNZ, clear);
+  a.op(OP_DEC, mem(SP, A_COUNT));
 
   a.bind(byte);
-  // D3 = D2, D2 = last delta - D1, D1 = last delta.
-  a.op(OP_MOV, mem(R3, A_D3), mem(R3, A_D2));
-  a.op(OP_MOV, reg(R5), mem(R3, A_PREVIOUS_DELTA));
-  a.op(OP_MOV, reg(R6), reg(R5));
-  a.op(OP_SUB, reg(R6), mem(R3, A_D1));
-  a.op(OP_MOV, mem(R3, A_D2), reg(R6));
-  a.op(OP_MOV, mem(R3, A_D1), reg(R5));
-  // Prediction: (8 x last byte + K1 D1 + K2 D2 + K3 D3) / 8.
-  a.op(OP_MOV, reg(R5), mem(R3, A_PREVIOUS));
-  a.op(OP_SHL, reg(R5), imm(EIGHTHS));
-  a.op(OP_MOV, reg(R4), reg(R3));
-  a.op(OP_ADD, reg(R4), imm(A_D3));
-  a.bind(weights);
-  a.op(OP_MOV, reg(R6), mem(R4, A_K1));
-  a.op(OP_MUL, reg(R6), mem(R4));
-  a.op(OP_ADD, reg(R5), reg(R6));
-  a.op(OP_SUB, reg(R4), imm(A_PAIR_STEP));
-  a.op(OP_CMP, reg(R4), reg(R3));
-  a.jump(OP_JAE, weights);
-  a.op(OP_SAR, reg(R5), imm(EIGHTHS));
-  // The input byte, sign-extended (its low byte is all the subtraction needs).
   a.op(OP_MOVSX, reg(R6), mem(R1));
   a.op(OP_INC, reg(R1));
-  a.op(OP_SUB, reg(R5), reg(R6));
-  a.opByte(OP_MOV, mem(R2), reg(R5));
-  // Last delta = the new byte less the last byte, as a signed byte; the new byte (in the
-  // low byte of R5, and in the output) becomes the last byte.
-  a.op(OP_SUB, reg(R5), mem(R3, A_PREVIOUS));
-  a.op(OP_MOVSX, mem(R3, A_PREVIOUS_DELTA), reg(R5));
-  a.op(OP_MOVZX, mem(R3, A_PREVIOUS), mem(R2));
-  // Error sums of the input byte in eighths, d: |d|, then |d - Dj| and |d + Dj| per delta.
   a.op(OP_SHL, reg(R6), imm(EIGHTHS));
-  a.op(OP_MOV, reg(R5), reg(R6));
-  a.jump(OP_CALL, absolute);
-  a.op(OP_ADD, mem(R3, A_E0), reg(R5));
-  a.op(OP_ADD, reg(R4), imm(A_D3 + A_PAIR_STEP));  // the weights' loop left it a step below R3
-  a.bind(pairs);
-  a.op(OP_MOV, reg(R5), reg(R6));
-  a.op(OP_SUB, reg(R5), mem(R4));
-  a.jump(OP_CALL, absolute);
-  a.op(OP_ADD, mem(R4, A_E1), reg(R5));
-  a.op(OP_MOV, reg(R5), reg(R6));
-  a.op(OP_ADD, reg(R5), mem(R4));
-  a.jump(OP_CALL, absolute);
-  a.op(OP_ADD, mem(R4, A_E2), reg(R5));
-  a.op(OP_SUB, reg(R4), imm(A_PAIR_STEP));
-  a.op(OP_CMP, reg(R4), reg(R3));
-  a.jump(OP_JAE, pairs);
-  // Every 32 bytes (from the first): one pass over the sums finds the smallest (R5, at R6)
-  // and clears them.
-  a.op(OP_TEST, mem(R3, A_COUNT), imm(AUDIO_PERIOD_MASK));
-  a.jump(OP_JNZ, adapted);
-  a.op(OP_ADD, reg(R4), imm(A_E0 + A_PAIR_STEP));  // the pairs' loop left it a step below R3
-  a.op(OP_MOV, reg(R6), reg(R4));
-  a.op(OP_MOV, reg(R5), mem(R4));
+  a.op(OP_MOV, reg(R4), reg(R6));
+  addDistance(&a, A_E0);
+  a.op(OP_MOV, reg(R5), mem(SP, A_D3));
+  a.op(OP_NEG, reg(R6));
+  a.bind(sums);
+  const uint8_t deltas[AUDIO_DELTAS] = {R0, R3, R5};
+  for (uint32_t j = 0; j < AUDIO_DELTAS; ++j) {
+    a.op(OP_MOV, reg(R4), reg(R6));
+    a.op(OP_SUB, reg(R4), reg(deltas[j]));
+    addDistance(&a, A_E0 + WORD * (2 * j + 2));
+  }
+  a.op(OP_NEG, reg(R6));
+  a.op(OP_PUSH, reg(R6));  // moves R7 a word down, to the odd sums
+  a.op(OP_TEST, reg(SP), imm(WORD));
+  a.jump(OP_JNZ, sums);
+  a.op(OP_ADD, reg(SP), imm(2 * WORD));
+  // The output byte, and its delta from the last byte.
+  a.op(OP_MUL, reg(R5), mem(SP, A_K3));
+  a.op(OP_MOV, reg(R4), reg(R0));
+  a.op(OP_MUL, reg(R4), mem(SP, A_K1));
+  a.op(OP_ADD, reg(R5), reg(R4));
+  a.op(OP_MOV, reg(R4), reg(R3));
+  a.op(OP_MUL, reg(R4), mem(SP, A_K2));
+  a.op(OP_ADD, reg(R5), reg(R4));
+  a.op(OP_ADD, reg(R5), reg(R6));  // -d after the passes
+  a.op(OP_SAR, reg(R5), imm(EIGHTHS));
+  a.op(OP_ADD, mem(SP, A_PREVIOUS), reg(R5));
+  a.opByte(OP_MOV, mem(R2), mem(SP, A_PREVIOUS));
+  a.op(OP_MOVSX, reg(R5), reg(R5));
+  // D3 = D2, D2 = that delta - D1, D1 = that delta.
+  a.op(OP_MOV, mem(SP, A_D3), reg(R3));
+  a.op(OP_MOV, reg(R3), reg(R5));
+  a.op(OP_SUB, reg(R3), reg(R0));
+  a.op(OP_MOV, reg(R0), reg(R5));
+  a.op(OP_INC, mem(SP, A_COUNT));
+  a.jump(OP_JNZ, next);
+
+  // One pass over the sums finds the smallest (R5, at R6) and clears them.
+  a.op(OP_MOV, reg(R4), reg(SP));
+  a.op(OP_ADD, reg(R4), imm(A_E0));
+  a.jump(OP_JMP, smaller);
   a.bind(search);
   a.op(OP_CMP, mem(R4), reg(R5));
   a.jump(OP_JAE, larger);
+  a.bind(smaller);
   a.op(OP_MOV, reg(R5), mem(R4));
   a.op(OP_MOV, reg(R6), reg(R4));
   a.bind(larger);
   a.op(OP_MOV, mem(R4), imm(0));
-  a.op(OP_ADD, reg(R4), imm(4));
-  a.op(OP_TEST, reg(R4), imm(STATE_ALIGNMENT_MASK));
+  a.op(OP_ADD, reg(R4), imm(WORD));
+  a.op(OP_TEST, reg(R4), imm(A_STATE_MASK));
   a.jump(OP_JNZ, search);
-  // Sum k (R6 = its address) moves weight (k - 1) / 2: down for odd k, up for even k. The
-  // weight's address less 4 is that of sum k less 40, rounded down to 8 (R3 is a multiple
-  // of 64); sum 0 thus moves a stand-in weight below the block that nothing reads.
-  a.op(OP_SUB, reg(R6), imm(A_E1));
+  // Sum k (R6 = its address) moves weight (k - 1) / 2: down for odd k, up for even k. Sum 0
+  // moves a stand-in weight below the frame that nothing reads.
   a.op(OP_MOV, reg(R5), reg(R6));
-  a.op(OP_AND, reg(R6), imm(~(A_PAIR_STEP - 1)));
-  a.op(OP_AND, reg(R5), imm(A_K1));  // 0 (down) or 4 (up), made -1 or +1
+  a.op(OP_AND, reg(R6), imm(~(A_WEIGHT_STEP - 1)));
+  a.op(OP_AND, reg(R5), imm(A_WEIGHT_STEP / 2));  // 0 (down) or 4 (up), made -1 or +1
   a.op(OP_SHR, reg(R5), imm(1));
   a.op(OP_DEC, reg(R5));
-  a.op(OP_ADD, reg(R5), mem(R6, A_K1));
+  a.op(OP_ADD, reg(R5), mem(R6, 0 - A_WEIGHT_FROM_SUM));
   a.op(OP_MOV, reg(R4), reg(R5));
   a.op(OP_ADD, reg(R4), imm(AUDIO_WEIGHT_LOW));
   a.op(OP_CMP, reg(R4), imm(AUDIO_WEIGHT_SPAN));
-  a.jump(OP_JAE, adapted);
-  a.op(OP_MOV, mem(R6, A_K1), reg(R5));
-  a.bind(adapted);
-  a.op(OP_INC, mem(R3, A_COUNT));
-  a.op(OP_ADD, reg(R2), reg(R0));
-  a.op(OP_CMP, reg(R2), mem(R3, A_OUTPUT_END));
+  a.jump(OP_JAE, kept);
+  a.op(OP_MOV, mem(R6, 0 - A_WEIGHT_FROM_SUM), reg(R5));
+  a.bind(kept);
+  a.op(OP_SUB, mem(SP, A_COUNT), imm(AUDIO_PERIOD));
+  a.bind(next);
+  a.op(OP_ADD, reg(R2), mem(SP, A_CHANNELS));
+  a.op(OP_CMP, reg(R2), mem(SP, A_OUTPUT_END));
   a.jump(OP_JB, byte);
   a.jump(OP_JMP, channel);
-  a.bind(absolute);  // R5 = |R5|
-  a.op(OP_TEST, reg(R5), reg(R5));
-  a.jump(OP_JNS, positive);
-  a.op(OP_NEG, reg(R5));
-  a.bind(positive);
+
+  // Every channel done: R7 back at the stack top, where ret ends the run.
+  a.bind(done);
+  a.op(OP_ADD, reg(SP), imm(A_FRAME));
   a.op(OP_RET);
+  static_assert(A_E0 + WORD * AUDIO_ERROR_SUMS == A_STATE_MASK + 1, "the sums end the cleared part");
+  static_assert(A_E0 % A_WEIGHT_STEP == WORD && A_K2 - A_K1 == A_K3 - A_K2, "sums and weights line up");
   return a.finish(sig.length, sig.crc);
 }
 
@@ -257,7 +271,6 @@ std::vector<uint8_t> audioProgram(const BuiltinSignature& sig) {
 // the output position, R5 the last byte; the choice pushes R0-R2.
 const uint32_t RGB_CHANNELS = 3;
 const uint32_t RGB_OUTPUT_END = 0, RGB_NEXT_CHANNEL = 4, RGB_GREEN_START = 8, RGB_RESERVED = 12;
-const uint8_t SP = 7;
 
 void absoluteValue(ProgramAssembler* a, uint8_t r) {
   const auto positive = a->newLabel();

@@ -216,6 +216,15 @@ namespace {
 enum StepHandler : uint8_t {
   STEP_END, STEP_GENERIC, STEP_JUMP, STEP_JUMP_OPERAND, STEP_CALL, STEP_CALL_OPERAND, STEP_RET, STEP_PUSH,
   STEP_POP_R,
+  // jns over a neg of a 32-bit register, the absolute value of the result before it, run as
+  // one handler without a branch on the sign; the neg keeps its own step, for jumps to it.
+  STEP_ABSOLUTE,
+  // mov t, x; sub (or add) t, y; then that absolute value added to memory: add [m], t. One
+  // handler runs the five commands (four when the neg is jumped over) of an error sum.
+  STEP_DISTANCE_SUB, STEP_DISTANCE_ADD,
+  // add r, x; cmp r, y; a jump: a pointer moved and tested against its end, as one handler
+  // (the add's flags are never seen), for each way x and y are read: value or memory.
+  STEP_ADD_CMP_VV, STEP_ADD_CMP_VM, STEP_ADD_CMP_MV, STEP_ADD_CMP_MM,
   STEP_MOV_RV, STEP_MOV_RM, STEP_MOV_MV, STEP_MOV_MM,
   STEP_ADD_RV, STEP_ADD_RM, STEP_ADD_MV,
   STEP_SUB_RV, STEP_SUB_RM,
@@ -224,7 +233,7 @@ enum StepHandler : uint8_t {
   STEP_TEST_RV, STEP_TEST_MV,
   STEP_INC_R, STEP_INC_M,
   STEP_DEC_R, STEP_NEG_R, STEP_SHL_RV, STEP_SAR_RV, STEP_MUL_RM,
-  STEP_MOVZX_RM, STEP_MOVZX_MM, STEP_MOVSX_RM, STEP_MOVSX_MV,
+  STEP_MOVZX_RM, STEP_MOVZX_MM, STEP_MOVSX_RV, STEP_MOVSX_RM, STEP_MOVSX_MV,
   // A comparison followed by a jump to an immediate target: the comparison's handler goes
   // on to the jump's without a dispatch. The jump keeps its own step, for jumps to it.
   STEP_CMP_RV_JUMP, STEP_CMP_RM_JUMP, STEP_TEST_RV_JUMP,
@@ -262,7 +271,7 @@ const FormHandlers FORM_HANDLERS[VM_OPCODE_COUNT] = {
     {STEP_POP_R, RV}, {}, {}, {},  // pop call ret not
     {STEP_SHL_RV, RV}, {}, {STEP_SAR_RV, RV}, {STEP_NEG_R, RV},  // shl shr sar neg
     {}, {}, {}, {},  // pusha popa pushf popf
-    {STEP_MOVZX_RM, RM | MM}, {STEP_MOVSX_RM, RM | MV}, {}, {STEP_MUL_RM, RM},  // movzx movsx xchg mul
+    {STEP_MOVZX_RM, RM | MM}, {STEP_MOVSX_RV, RV | RM | MV}, {}, {STEP_MUL_RM, RM},  // movzx movsx xchg mul
     {}, {}, {}, {}, {},  // div adc sbb nop standard
 };
 
@@ -336,6 +345,44 @@ inline void storeWidth(uint8_t* cell, uint32_t value, uint32_t width) {
   }
 }
 
+// Steps that run together with the ones after them; each keeps its own index, so jumps to
+// the later ones still run them alone.
+void fuseSteps(const VmCommand* commands, uint32_t count, VmStep* steps) {
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    uint8_t* const handler = &steps[i].handler;
+    if (steps[i + 1].handler != STEP_JUMP) continue;
+    if (*handler == STEP_CMP_RV) *handler = STEP_CMP_RV_JUMP;
+    if (*handler == STEP_CMP_RM) *handler = STEP_CMP_RM_JUMP;
+    if (*handler == STEP_TEST_RV) *handler = STEP_TEST_RV_JUMP;
+  }
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    const VmStep& over = steps[i + 1];
+    VmStep* const jump = &steps[i];
+    if (jump->handler == STEP_JUMP && commands[i].opcode == VM_JNS && jump->da == i + 2 &&
+        over.handler == STEP_NEG_R && over.width == WORD_MASK) {
+      jump->handler = STEP_ABSOLUTE;
+    }
+  }
+  for (uint32_t i = 0; i + 4 < count; ++i) {
+    VmStep* const move = &steps[i];
+    const VmStep& op = move[1];
+    const VmStep& add = move[4];
+    if (move->handler != STEP_MOV_RV || move->width != WORD_MASK || move[2].handler != STEP_ABSOLUTE) continue;
+    if ((op.handler != STEP_SUB_RV && op.handler != STEP_ADD_RV) || op.width != WORD_MASK) continue;
+    if (op.ra != move->ra || move[3].ra != move->ra) continue;
+    if (add.handler != STEP_ADD_MV || add.width != WORD_MASK || add.rb != move->ra || add.db != 0) continue;
+    move->handler = op.handler == STEP_SUB_RV ? STEP_DISTANCE_SUB : STEP_DISTANCE_ADD;
+  }
+  for (uint32_t i = 0; i + 2 < count; ++i) {
+    VmStep* const add = &steps[i];
+    const VmStep& cmp = add[1];
+    if ((add->handler != STEP_ADD_RV && add->handler != STEP_ADD_RM) || add->width != WORD_MASK) continue;
+    if ((cmp.handler != STEP_CMP_RV_JUMP && cmp.handler != STEP_CMP_RM_JUMP) || cmp.width != WORD_MASK) continue;
+    if (cmp.ra != add->ra) continue;
+    add->handler = uint8_t(STEP_ADD_CMP_VV + 2 * (add->handler - STEP_ADD_RV) + (cmp.handler - STEP_CMP_RV_JUMP));
+  }
+}
+
 }  // namespace
 
 void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* steps, bool formHandlers) {
@@ -345,13 +392,7 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
   end.handler = STEP_END;
   steps->data[count] = end;
   if (!formHandlers || !VM_FORM_HANDLERS) return;
-  for (uint32_t i = 0; i + 1 < count; ++i) {
-    uint8_t* const handler = &steps->data[i].handler;
-    if (steps->data[i + 1].handler != STEP_JUMP) continue;
-    if (*handler == STEP_CMP_RV) *handler = STEP_CMP_RV_JUMP;
-    if (*handler == STEP_CMP_RM) *handler = STEP_CMP_RM_JUMP;
-    if (*handler == STEP_TEST_RV) *handler = STEP_TEST_RV_JUMP;
-  }
+  fuseSteps(commands, count, steps->data);
   for (uint32_t i = 0; i < count; ++i) {
     VmStep* const step = &steps->data[i];
     if (step->handler >= STEP_MOV_RV && step->width == WORD_MASK) step->handler += STEP_WORD_HANDLERS - STEP_MOV_RV;
@@ -399,6 +440,7 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
   X(mulRM, R, VM_FROM_MEMORY, res = a * b, next)              \
   X(movzxRM, R, VM_BYTE_FROM_MEMORY, res = b, next)           \
   X(movzxMM, M, VM_BYTE_FROM_MEMORY, res = b, next)           \
+  X(movsxRV, R, VM_BYTE_FROM_VALUE, VM_MOVSX_BODY, next)      \
   X(movsxRM, R, VM_BYTE_FROM_MEMORY, VM_MOVSX_BODY, next)     \
   X(movsxMV, M, VM_BYTE_FROM_VALUE, VM_MOVSX_BODY, next)      \
   X(cmpRVJump, R, VM_FROM_VALUE, VM_CMP_BODY, nextJump)       \
@@ -412,7 +454,9 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 #define VM_ANY_WIDTH_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME)
 #define VM_WORD_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME##Word)
   static const void* const HANDLERS[] = {
-      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR,
+      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR, VM_FORMED(absolute)
+      VM_FORMED(distanceSub) VM_FORMED(distanceAdd)
+      VM_FORMED(addCmpVV) VM_FORMED(addCmpVM) VM_FORMED(addCmpMV) VM_FORMED(addCmpMM)
       VM_FORMED_HANDLERS(VM_ANY_WIDTH_ENTRY)
       VM_FORMED_HANDLERS(VM_WORD_ENTRY)
   };
@@ -493,6 +537,69 @@ bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_
 nextJump:
   ++s;
   goto jump;
+// The jump taken counts its step and tests the budget as the jump handler does; falling
+// through, both commands count when the straight run ends. Masks choose between the two.
+absolute : {
+  const uint32_t through = 0 - ((flags & VM_FLAG_SIGN) >> 31);  // all ones when the neg runs
+  uint32_t* const cell = &r[s[1].ra];
+  const uint32_t value = *cell, negated = 0 - value;
+  const uint32_t negatedFlags = negated == 0 ? VM_FLAG_ZERO : VM_FLAG_CARRY | (negated & VM_FLAG_SIGN);
+  *cell = (negated & through) | (value & ~through);
+  flags = (negatedFlags & through) | (flags & ~through);
+  used += (uint32_t(s - block) + 1) & ~through;
+  s += 2;
+  block = through != 0 ? block : s;
+  if ((used >= budget) & (through == 0)) goto fail;
+  goto dispatch;
+}
+// The same after a mov and a subtraction or addition, with the add to memory after it; a
+// run that fails at the jump leaves the difference and its flags, as the commands would.
+#define VM_DISTANCE_HANDLER(LABEL, DIFFERENCE, DIFFERENCE_FLAGS)           \
+  LABEL : {                                                                \
+    uint32_t* const t = &r[s->ra];                                         \
+    const uint32_t x = r[s->rb] + s->db;                                   \
+    *t = x;                                                                \
+    const uint32_t y = r[s[1].rb] + s[1].db;                               \
+    const uint32_t difference = DIFFERENCE;                                \
+    const uint32_t differenceFlags = DIFFERENCE_FLAGS;                     \
+    const uint32_t through = 0 - (differenceFlags >> 31);                  \
+    used += (uint32_t(s - block) + 3) & ~through;                          \
+    if ((used >= budget) & (through == 0)) {                               \
+      *t = difference;                                                     \
+      flags = differenceFlags;                                             \
+      goto fail;                                                           \
+    }                                                                      \
+    block = through != 0 ? block : s + 4;                                  \
+    *t = ((0 - difference) & through) | (difference & ~through);           \
+    uint8_t* const cell = mem + ((r[s[4].ra] + s[4].da) & VM_MEMORY_MASK); \
+    const uint32_t before = loadLe32(cell), sum = before + *t;             \
+    flags = addFlags(before, sum, false);                                  \
+    storeLe32(cell, sum);                                                  \
+    s += 5;                                                                \
+    goto dispatch;                                                         \
+  }
+  VM_DISTANCE_HANDLER(distanceSub, x - y, subtractFlags(x, difference))
+  VM_DISTANCE_HANDLER(distanceAdd, x + y, addFlags(x, difference, false))
+#undef VM_DISTANCE_HANDLER
+// The sum is written before the comparison reads its operand, which may be addressed by it.
+#define VM_STEP_VALUE(STEP) (r[(STEP).rb] + (STEP).db)
+#define VM_STEP_MEMORY(STEP) loadLe32(mem + ((r[(STEP).rb] + (STEP).db) & VM_MEMORY_MASK))
+#define VM_ADD_CMP_HANDLER(LABEL, READ_X, READ_Y) \
+  LABEL : {                                        \
+    uint32_t* const cell = &r[s->ra];              \
+    const uint32_t a = *cell + READ_X(s[0]);       \
+    *cell = a;                                     \
+    flags = subtractFlags(a, a - READ_Y(s[1]));    \
+    s += 2;                                        \
+    goto jump;                                     \
+  }
+  VM_ADD_CMP_HANDLER(addCmpVV, VM_STEP_VALUE, VM_STEP_VALUE)
+  VM_ADD_CMP_HANDLER(addCmpVM, VM_STEP_VALUE, VM_STEP_MEMORY)
+  VM_ADD_CMP_HANDLER(addCmpMV, VM_STEP_MEMORY, VM_STEP_VALUE)
+  VM_ADD_CMP_HANDLER(addCmpMM, VM_STEP_MEMORY, VM_STEP_MEMORY)
+#undef VM_ADD_CMP_HANDLER
+#undef VM_STEP_VALUE
+#undef VM_STEP_MEMORY
 #endif
 push:
   push(vm, r[s->ra] + s->da);

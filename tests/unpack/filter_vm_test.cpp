@@ -267,6 +267,32 @@ TEST(FilterVm, OperandFormHandlersMatchTheGenericHandler) {
       {"fused comparison loop", {C(VM_MOV, R(0), I(0)), C(VM_INC, R(0)), C(VM_CMP, R(0), I(10)), C(VM_JB, I(1)),
                                  C(VM_TEST, R(0), R(0)), C(VM_JZ, I(100)), C(VM_CMP, R(0), M(4)), C(VM_JA, I(9)),
                                  C(VM_PUSHF)}},
+      // jns over a neg: the neg runs, is jumped over on a zero and a positive value; a byte-mode neg
+      // and a movsx of a register.
+      {"absolute values", {C(VM_SHL, R(3), I(1)), C(VM_JNS, I(3)), C(VM_NEG, R(3)), C(VM_PUSHF),
+                           C(VM_SUB, R(1), I(0x1FF)), C(VM_JNS, I(7)), C(VM_NEG, R(1)), C(VM_PUSHF),
+                           C(VM_ADD, R(0), I(1)), C(VM_JNS, I(11)), C(VM_NEG, R(0)), C(VM_PUSHF),
+                           B(VM_SUB, R(2), I(0x90)), C(VM_JNS, I(15)), B(VM_NEG, R(2)), C(VM_PUSHF),
+                           C(VM_MOVSX, R(4), R(2)), C(VM_MOVSX, R(5), R(6))}},
+      // add and cmp on one register with a jump after them, each operand a value or memory: the
+      // sum is compared (the add's flags are lost), the memory compared may be addressed by it.
+      {"pointer moved and compared",
+       {C(VM_ADD, R(0), R(5)), C(VM_CMP, R(0), I(0x104)), C(VM_JB, I(0)),
+        C(VM_ADD, R(2), I(0xFFFFFFF0)), C(VM_CMP, R(2), M(2, 0xFFFFFFF0)), C(VM_JAE, I(7)), C(VM_MOV, R(4), I(1)),
+        C(VM_ADD, R(6), M(0)), C(VM_CMP, R(6), R(6)), C(VM_JNZ, I(100)),
+        C(VM_ADD, R(1), A(0x3FFFF)), C(VM_CMP, R(1), A(4)), C(VM_JBE, I(14)), C(VM_MOV, R(5), I(9)),
+        B(VM_ADD, R(3), I(1)), C(VM_CMP, R(3), I(0)), C(VM_JZ, I(17))}},
+      // mov, sub or add, jns over a neg, add to memory: a negative difference, a positive sum
+      // added at an address made from the register itself, a zero difference of a register
+      // with itself, and the same with a byte-mode add at the end (not run as one).
+      {"distances added", {C(VM_MOV, R(5), R(0)), C(VM_SUB, R(5), R(1)), C(VM_JNS, I(4)), C(VM_NEG, R(5)),
+                           C(VM_ADD, M(2, 4), R(5)), C(VM_PUSHF),
+                           C(VM_MOV, R(5), R(1)), C(VM_ADD, R(5), I(1)), C(VM_JNS, I(10)), C(VM_NEG, R(5)),
+                           C(VM_ADD, M(5), R(5)), C(VM_PUSHF),
+                           C(VM_MOV, R(6), I(7)), C(VM_SUB, R(6), R(6)), C(VM_JNS, I(16)), C(VM_NEG, R(6)),
+                           C(VM_ADD, A(0x3FFFE), R(6)), C(VM_PUSHF),
+                           C(VM_MOV, R(4), R(3)), C(VM_ADD, R(4), R(0)), C(VM_JNS, I(22)), C(VM_NEG, R(4)),
+                           B(VM_ADD, M(0, 0x20), R(4))}},
   };
   for (const FormCase& c : cases) {
     Machine formed, generic;
@@ -303,6 +329,42 @@ TEST(FilterVm, AComparisonRunWithItsJumpStaysTwoCommands) {
     EXPECT_FALSE(vmExecute(&generic.vm, loop.data(), uint32_t(loop.size()), false)) << budget;
     EXPECT_EQ(formed.vm.stepsUsed, (budget + 1) / 2 * 2) << budget;  // the first jump at or past the budget
     EXPECT_EQ(formed.vm.stepsUsed, generic.vm.stepsUsed) << budget;
+  }
+}
+
+// The absolute value, the distance added to memory and an add with the comparison and jump
+// after it run as one handler each, yet a jump to any command inside them runs from there,
+// and a budget that ends at their jump fails the run there, leaving what the commands before
+// it left: the same as command by command, for every budget up to a few laps of each loop.
+TEST(FilterVm, FusedAbsoluteValuesStayCommandsForJumpsAndTheBudget) {
+  const std::vector<VmCommand> loops[] = {
+      // The jns taken on every lap, then never: R0 counts up from 1 and the difference falls below 0.
+      {C(VM_MOV, R(1), R(0)), C(VM_SUB, R(1), I(3)), C(VM_JNS, I(4)), C(VM_NEG, R(1)), C(VM_ADD, A(0x100), R(1)),
+       C(VM_INC, R(0)), C(VM_JMP, I(0))},
+      // Into the middle: to the sub, the neg and the add.
+      {C(VM_JMP, I(2)), C(VM_MOV, R(1), R(0)), C(VM_ADD, R(1), I(0xFFFFFFFE)), C(VM_JNS, I(5)), C(VM_NEG, R(1)),
+       C(VM_ADD, M(3), R(1)), C(VM_DEC, R(0)), C(VM_JZ, I(4)), C(VM_JS, I(5)), C(VM_JMP, I(1))},
+      {C(VM_SUB, R(0), I(2)), C(VM_JNS, I(3)), C(VM_NEG, R(0)), C(VM_INC, R(0)), C(VM_JMP, I(0))},
+      // add and cmp with the jump: taken on every lap, and entered at the cmp.
+      {C(VM_ADD, R(3), I(4)), C(VM_CMP, R(3), M(0)), C(VM_JNZ, I(0))},
+      {C(VM_JMP, I(2)), C(VM_ADD, R(3), M(1)), C(VM_CMP, R(3), I(0x300)), C(VM_JB, I(1))},
+  };
+  for (const std::vector<VmCommand>& loop : loops) {
+    for (uint32_t budget = 1; budget <= 40; ++budget) {
+      Machine formed, generic;
+      for (Machine* m : {&formed, &generic}) {
+        m->vm.r[0] = 1;
+        m->vm.r[3] = 0x200;
+        m->vm.stepBudget = budget;
+      }
+      const bool formedDone = vmExecute(&formed.vm, loop.data(), uint32_t(loop.size()), true);
+      const bool genericDone = vmExecute(&generic.vm, loop.data(), uint32_t(loop.size()), false);
+      EXPECT_EQ(formedDone, genericDone) << budget;
+      EXPECT_EQ(formed.vm.stepsUsed, generic.vm.stepsUsed) << budget;
+      EXPECT_EQ(formed.vm.flags, generic.vm.flags) << budget;
+      for (uint32_t k = 0; k < VM_REGISTERS; ++k) EXPECT_EQ(formed.vm.r[k], generic.vm.r[k]) << budget << " R" << k;
+      EXPECT_EQ(0, std::memcmp(formed.vm.memory, generic.vm.memory, VM_MEMORY_SIZE + VM_MEMORY_SLACK)) << budget;
+    }
   }
 }
 
