@@ -54,17 +54,30 @@ double entropyBits(const uint32_t* counts, uint32_t total) {
   return bits;
 }
 
+// Byte counts of the bytes from `from` to n of `values`, kept in four partial counts summed
+// at the end: runs of one value (spaces in text, zeros in tables) would otherwise wait on
+// the increment of one counter each time.
+template <typename Value>
+void countValues(uint32_t from, uint32_t n, Value value, uint32_t* counts) {
+  uint32_t partial[4][256] = {};
+  uint32_t i = from;
+  for (; i + 4 <= n; i += 4) {
+    for (uint32_t k = 0; k < 4; ++k) partial[k][value(i + k)]++;
+  }
+  for (; i < n; ++i) partial[0][value(i)]++;
+  for (uint32_t s = 0; s < 256; ++s) counts[s] = partial[0][s] + partial[1][s] + partial[2][s] + partial[3][s];
+}
+
 // The record width whose byte delta flattens the sample most, or 0 when none does enough.
 uint32_t tableWidth(const uint8_t* d, uint32_t size) {
   const uint32_t n = std::min(size, TABLE_SAMPLE);
   if (n < 2 * TABLE_WIDTHS[sizeof TABLE_WIDTHS / sizeof TABLE_WIDTHS[0] - 1]) return 0;
-  uint32_t counts[256] = {};
-  for (uint32_t i = 0; i < n; ++i) counts[d[i]]++;
+  uint32_t counts[256];
+  countValues(0, n, [d](uint32_t i) { return d[i]; }, counts);
   double best = entropyBits(counts, n) * TABLE_GAIN;
   uint32_t bestWidth = 0;
   for (const uint32_t w : TABLE_WIDTHS) {
-    std::memset(counts, 0, sizeof counts);
-    for (uint32_t i = w; i < n; ++i) counts[uint8_t(d[i - w] - d[i])]++;
+    countValues(w, n, [d, w](uint32_t i) { return uint8_t(d[i - w] - d[i]); }, counts);
     const double bits = entropyBits(counts, n - w) * n / (n - w);
     if (bits < best) best = bits, bestWidth = w;
   }
