@@ -98,7 +98,7 @@ uint32_t chooseTokens(const uint8_t* lengths, const uint8_t* reference, const ui
   for (int i = TABLE_SET_SYMBOLS - 1; i >= 0; i--) {
     if (i + 1 < TABLE_SET_SYMBOLS && lengths[i] != lengths[i + 1]) runEnd = i + 1;
     if (i + 1 == runEnd) longEnds.restart(runEnd);
-    const int run = runEnd - i < RUN_LONG_MAX ? runEnd - i : RUN_LONG_MAX;
+    const int run = std::min(runEnd - i, RUN_LONG_MAX);
     const uint8_t delta = uint8_t((lengths[i] - reference[i]) & 15);
     Step step = {prices[delta] + best[i + 1].cost, delta, 0, 1};
     // Runs: zeros (any position) or copies of the previous length (not at the first one).

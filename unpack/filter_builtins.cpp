@@ -57,7 +57,6 @@ const uint32_t AUDIO_ADAPT_PERIOD = 32;
 const int32_t AUDIO_WEIGHT_MIN = -16;
 const int32_t AUDIO_WEIGHT_MAX = 16;
 const uint32_t AUDIO_ERROR_SUMS = 7;
-const uint32_t AUDIO_ERROR_LANES = 8;  // the sums and one unused, a width vector units handle whole
 const uint32_t AUDIO_WEIGHT_SHIFT = 3;  // weights count in eighths
 const int32_t AUDIO_WEIGHT_ONE = 1 << AUDIO_WEIGHT_SHIFT;
 // Text: byte 2 escapes a capital (stored as its small letter) or itself.
@@ -251,7 +250,7 @@ void rgbImage(FilterVm* vm) {
 struct AudioChannel {
   int32_t previous, previousDelta, d1, d2, d3;
   int32_t k1, k2, k3;
-  uint32_t errors[AUDIO_ERROR_LANES];
+  uint32_t errors[AUDIO_ERROR_SUMS];
 };
 
 // The weights move one step towards the delta that would have predicted best.
@@ -281,8 +280,8 @@ inline uint8_t decodeSample(AudioChannel* ch, uint8_t stored, uint32_t n) {
   ch->previousDelta = int32_t(int8_t(uint8_t(value - ch->previous)));
   ch->previous = value;
   const int32_t d = int32_t(int8_t(stored)) * AUDIO_WEIGHT_ONE;
-  const int32_t deltas[AUDIO_ERROR_LANES] = {0, ch->d1, -ch->d1, ch->d2, -ch->d2, ch->d3, -ch->d3, 0};
-  for (uint32_t k = 0; k < AUDIO_ERROR_LANES; ++k) ch->errors[k] += absolute(d - deltas[k]);
+  const int32_t deltas[AUDIO_ERROR_SUMS] = {0, ch->d1, -ch->d1, ch->d2, -ch->d2, ch->d3, -ch->d3};
+  for (uint32_t k = 0; k < AUDIO_ERROR_SUMS; ++k) ch->errors[k] += absolute(d - deltas[k]);
   if (n % AUDIO_ADAPT_PERIOD == 0) adaptWeights(ch);
   return value;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -213,10 +214,6 @@ TEST(LzSlotTables, DistanceSlotsMatchTheFormat) {
               LZ_DISTANCES.base[slot - 1] + (1u << LZ_DISTANCES.bits[slot - 1]));
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A table's entries give, for every look-ahead, the length the symbol decode gives and the
 // symbol's value: itself below the first slot, else the slot's base plus the offset, with the
