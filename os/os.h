@@ -71,7 +71,8 @@ const int OS_FILE_TYPE_PIPE = 3;
 // Opens an existing file for reading (and writing with forUpdate). shareWrite lets other
 // writers in. Returns OS_INVALID_HANDLE on failure.
 OsHandle osOpenFile(const char* name, const WideChar* wideName, bool forUpdate, bool shareWrite);
-// Creates or truncates a file for reading and writing, not shared for writing.
+// Creates or truncates a file for reading and writing, not shared for writing. On POSIX a
+// symbolic link at the name is replaced by the new file, never written through.
 OsHandle osCreateFile(const char* name, const WideChar* wideName);
 // Creates a file for reading and writing, not shared for writing, only where the name is
 // free: an existing file, folder, device or link (even a dangling one) of that name is left
@@ -98,7 +99,7 @@ bool osSetFileTimesByName(const char* name, const WideChar* wideName, const uint
 
 // ---- Services by name -------------------------------------------------------------------
 
-// OS_INVALID_ATTRIBUTES when the name does not exist.
+// OS_INVALID_ATTRIBUTES when the name does not exist; a link to nothing exists (as a file).
 uint32_t osGetAttributes(const char* name, const WideChar* wideName);
 bool osSetAttributes(const char* name, const WideChar* wideName, uint32_t attributes);
 // osSetAttributes for a file that osCreateNewFile made and nothing has changed the

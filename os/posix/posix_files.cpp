@@ -209,11 +209,19 @@ OsHandle osOpenFile(const char* name, const WideChar* wideName, bool forUpdate, 
   return openDescriptor(path, forUpdate ? O_RDWR : O_RDONLY);
 }
 
+// A link at the name gives way to the new file, as tar does it: writing through it would
+// change or create its target, wherever that is. O_NOFOLLOW makes a link put there after
+// the removal fail the creation instead of being followed.
 OsHandle osCreateFile(const char* name, const WideChar* wideName) {
   char path[DISK_PATH_CAPACITY];
   if (!diskPathOf(name, wideName, path)) return OS_INVALID_HANDLE;
+  struct stat info;
+  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && unlink(path) != 0) {
+    setErrnoError(path);
+    return OS_INVALID_HANDLE;
+  }
   if (refusesWriting(path)) return OS_INVALID_HANDLE;
-  return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
+  return openDescriptor(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
 // O_EXCL fails on every existing name, links included, so nothing that is there already
@@ -309,6 +317,10 @@ uint32_t osGetAttributes(const char* name, const WideChar* wideName) {
   if (!diskPathOf(name, wideName, path)) return OS_INVALID_ATTRIBUTES;
   struct stat info;
   if (stat(path, &info) != 0) {
+    const int statError = errno;
+    // A link to nothing still takes its name: creating a file there would create its target.
+    if (lstat(path, &info) == 0) return OS_ATTRIBUTE_ARCHIVE;
+    errno = statError;
     setErrnoError(path);
     return OS_INVALID_ATTRIBUTES;
   }

@@ -143,42 +143,56 @@ TEST_F(ExtractTest, RenameAnswerWritesUnderTheNewName) {
 }
 
 // A name held by a folder, or by a link (its target or not), is taken: the mode and the
-// replace question decide about it as about a file, and a refusal leaves it as it was.
+// replace question decide about it as about a file, and a refusal leaves it as it was. A
+// replaced link gives way to the new file: its target, here or outside the destination, is
+// neither written nor created.
 TEST_F(ExtractTest, NamesTakenByFoldersOrLinksGoThroughTheReplaceDecisions) {
-  enum Holder { FOLDER, LINK_TO_FILE };
+  enum Holder { FOLDER, LINK_TO_FILE, DANGLING_LINK };
   struct Case {
     Holder holder;
     OverwriteMode mode;
     std::vector<ReplaceAnswer> answers;
     int code;
+    bool replaced;
   };
   const Case cases[] = {
-      {FOLDER, OVERWRITE_NEVER, {}, 0},
-      {FOLDER, OVERWRITE_ASK, {REPLACE_NO}, 0},
-      {FOLDER, OVERWRITE_ASK, {REPLACE_YES}, EXIT_CREATE_ERROR},
+      {FOLDER, OVERWRITE_NEVER, {}, 0, false},
+      {FOLDER, OVERWRITE_ASK, {REPLACE_NO}, 0, false},
+      {FOLDER, OVERWRITE_ASK, {REPLACE_YES}, EXIT_CREATE_ERROR, false},
 #ifndef _WIN32
-      {LINK_TO_FILE, OVERWRITE_NEVER, {}, 0},
-      {LINK_TO_FILE, OVERWRITE_ASK, {REPLACE_NO}, 0},
+      {LINK_TO_FILE, OVERWRITE_NEVER, {}, 0, false},
+      {LINK_TO_FILE, OVERWRITE_ASK, {REPLACE_NO}, 0, false},
+      {LINK_TO_FILE, OVERWRITE_ASK, {REPLACE_YES}, 0, true},
+      {LINK_TO_FILE, OVERWRITE_ALWAYS, {}, 0, true},
+      {DANGLING_LINK, OVERWRITE_NEVER, {}, 0, false},
+      {DANGLING_LINK, OVERWRITE_ASK, {REPLACE_NO}, 0, false},
+      {DANGLING_LINK, OVERWRITE_ALWAYS, {}, 0, true},
 #endif
   };
+  const std::string outside = "extract_outside.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.holder << " " << c.mode);
     resetFrontEnd();
     errorStateReset();
     resetDestination();
+    fs::remove(outside);
     writeFileBytes(out("target.txt"), Bytes{'o', 'l', 'd'});
     if (c.holder == FOLDER) fs::create_directory(out("taken"));
     if (c.holder == LINK_TO_FILE) fs::create_symlink("target.txt", out("taken"));
+    if (c.holder == DANGLING_LINK) fs::create_symlink("../" + outside, out("taken"));
     options.overwriteMode = c.mode;
     frontEnd().replaceAnswers = c.answers;
     EXPECT_EQ(extract(archiveOf({fileBlock(stored("taken", "new")), fileBlock(stored("after.txt", "a"))})), c.code);
     EXPECT_EQ(frontEnd().replacePrompts, c.mode == OVERWRITE_ASK ? 1 : 0);
     EXPECT_EQ(errorLines(), c.code == 0 ? "" : "Cannot create extract_out\\taken");
     EXPECT_EQ(fs::is_directory(fs::symlink_status(out("taken"))), c.holder == FOLDER);
-    EXPECT_EQ(fs::is_symlink(out("taken")), c.holder == LINK_TO_FILE);
+    EXPECT_EQ(fs::is_symlink(out("taken")), c.holder != FOLDER && !c.replaced);
+    if (c.replaced) EXPECT_EQ(contents("taken"), "new");
     EXPECT_EQ(contents("target.txt"), "old");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
     EXPECT_EQ(contents("after.txt"), "a");
   }
+  fs::remove(outside);
 }
 
 TEST_F(ExtractTest, CancelInTheReplaceQuestionEndsTheRunWithUserBreak) {

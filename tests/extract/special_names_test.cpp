@@ -11,6 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "files/disk_file.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
@@ -116,17 +120,17 @@ TEST_F(SpecialNamesTest, FoldersWithDeviceNamesHoldTheirFilesAndTimes) {
 }
 
 #ifndef _WIN32
-// Windows test programs cannot make an entry's output a device; here a link to the null
-// device stands in for a name that still reached one.
+// Windows test programs cannot make an entry's output a device; here a named pipe stands
+// in for a name that still reached something other than a disk file.
 TEST_F(SpecialNamesTest, AnOutputThatIsNoDiskFileIsClosedUnwrittenAndReported) {
-  std::filesystem::create_symlink("/dev/null", std::string(kDestination) + "/null.txt");
+  ASSERT_EQ(mkfifo((std::string(kDestination) + "/null.txt").c_str(), 0600), 0);
   options.overwriteMode = OVERWRITE_ALWAYS;
   created = {"after.txt"};
   EXPECT_EQ(extract(archiveOf({fileBlock(stored("null.txt", "lost")), fileBlock(stored("after.txt", "kept"))})),
             EXIT_CREATE_ERROR);
   EXPECT_EQ(errorLines(), "Cannot create special_out\\null.txt");
   EXPECT_EQ(readBack("after.txt"), "kept");
-  EXPECT_TRUE(std::filesystem::is_symlink(std::string(kDestination) + "/null.txt"));
+  EXPECT_TRUE(std::filesystem::is_fifo(std::string(kDestination) + "/null.txt"));
 }
 #endif
 
