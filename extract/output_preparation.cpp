@@ -166,8 +166,9 @@ bool createFolderEntry(const ExtractOptions* options, char* name, WideChar* wide
   bool created = createDirectory(name, wideName, attributes) == 0;
   bool existsAsFolder = false;
   if (!created) {
-    existsAsFolder = fileExists(name, wideName);
-    if (existsAsFolder && !isDirectoryAttributes(getAttributes(name, wideName))) {
+    const uint32_t existing = getAttributes(name, wideName);
+    existsAsFolder = existing != OS_INVALID_ATTRIBUTES;
+    if (existsAsFolder && !isDirectoryAttributes(existing)) {
       OutputRequest request = {name, wideName, mtime, 0, false, false};
       prepareOutput(options, nullptr, &request);
       *cancelled = request.cancelled;
