@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       continue;
     }
     printRow(name, data.size(), "tul -3", ours);
-    printRow(name, data.size(), "tul -3, LZ only", oursLz);
+    printRow(name, data.size(), "tul -3, no model", oursLz);
     printRow(name, data.size(), "libdeflate -12", peer);
     if (ours.median < peer.median) behind++;
   }
