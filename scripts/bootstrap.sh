@@ -13,6 +13,7 @@ packages=(
   python3 gzip xz-utils zstd bc
   libdeflate-dev libdeflate-tools  # for benchmarks only: a peer deflate decoder
   netpbm imagemagick x11-apps
+  locales  # for tests only: the Hebrew locale a translated installer runs in under wine
   python3-ppmd  # for tests only: an independent codec of the context model
   libdeflate-tools time  # for bench/speed_bench.sh only: a peer compressor and CPU time and memory
 )

@@ -107,10 +107,12 @@ fi
 finish
 [ "$code" = 3 ] || fail "the damaged German installer ended with $code, not 3"
 
-# Right to left: the Hebrew start dialog is mirrored. Wine's code page here is 1252, so the
-# caption's bytes (code page 1255) are found as the characters they are in 1252.
+# Right to left: the Hebrew start dialog is mirrored. It runs, as on a Hebrew system, with
+# code page 1255 (a Hebrew locale built here), and so does the driver that finds it.
 hebrew_caption="$(grep -A1 'STARTDLG: Pakmor self-extracting archive' hebrew.txt |
-  tail -1 | sed 's/^[0-9a-f]*="\(.*\)"$/\1/' | iconv -f UTF-8 -t CP1255 | iconv -f CP1252 -t UTF-8)"
+  tail -1 | sed 's/^[0-9a-f]*="\(.*\)"$/\1/')"
+localedef -i he_IL -f UTF-8 "$scratch/he_IL.UTF-8" || fail "no Hebrew locale could be built"
+export LOCPATH="$scratch" WINE_LOCALE=he_IL.UTF-8
 start_installer hebrew_install "$scratch/hebrew.exe"
 if drive wait "$hebrew_caption" 20000; then
   style="$(drive exstyle "$hebrew_caption")"
@@ -124,6 +126,7 @@ fi
 finish
 [ "$code" = 0 ] || fail "the Hebrew installation ended with $code"
 diff -r payload hebrew_install >/dev/null || fail "Hebrew installation: the files differ"
+unset LOCPATH WINE_LOCALE
 # The English dialog is not mirrored.
 start_installer english_again "$scratch/english.exe"
 drive wait "$english_caption" 20000 && {

@@ -7,7 +7,8 @@ export HOME="$WINE_SESSION_DIR/home"
 export WINEDEBUG=-all
 # A case may add overrides of its own in WINE_EXTRA_OVERRIDES.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;ieframe=d;mscoree=d;mshtml=d${WINE_EXTRA_OVERRIDES:+;$WINE_EXTRA_OVERRIDES}"
-export LC_ALL=C.UTF-8
+# A case may run its programs in another locale (with LOCPATH naming where it was built).
+export LC_ALL="${WINE_LOCALE:-C.UTF-8}"
 export TZ=UTC
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
