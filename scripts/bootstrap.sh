@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev libssl-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 xvfb xdotool
+  wine wine64 wine32:i386 xvfb xdotool  # wine32: runs the shipped 32-bit module and the i686 tests
   osslsigncode openssl  # for tests only: an installer signed with a throw-away certificate
   python3 gzip xz-utils zstd bc
   libdeflate-dev libdeflate-tools  # for benchmarks only: a peer deflate decoder
@@ -17,6 +17,17 @@ packages=(
   python3-ppmd  # for tests only: an independent codec of the context model
   libdeflate-tools time  # for bench/speed_bench.sh only: a peer compressor and CPU time and memory
 )
+
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# The 32-bit wine comes from the i386 architecture, which a fresh machine does not have yet.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "bootstrap: adding the i386 architecture (for wine32)"
+  $sudo_cmd dpkg --add-architecture i386
+  $sudo_cmd apt-get update -qq
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,10 +38,13 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "bootstrap: installing ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The 32-bit tests must never be skipped quietly: without the 32-bit loader, stop here.
+if [ ! -x /usr/lib/wine/wine ]; then
+  echo "bootstrap: the 32-bit wine loader /usr/lib/wine/wine is missing after installing wine32:i386;" \
+       "the shipped i686 module cannot be tested on this machine" >&2
+  exit 1
 fi
 echo "bootstrap: all tools present"
