@@ -7,18 +7,26 @@
 
 #include <commctrl.h>
 
+#include "base/format.h"
+#include "base/front_end.h"
+#include "base/messages.h"
 #include "base/strings.h"
 #include "files/error_state.h"
 #include "install/installation_flow.h"
 #include "install/module_command_line.h"
+#include "install/script_passes.h"
 #include "os/os.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_parts.h"
 #include "ui/elevation.h"
+#include "ui/hidden_installation.h"
 #include "ui/install_steps.h"
 #include "ui/localization.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 #include "ui/start_dialog.h"
 #include "ui/system_libraries.h"
+#include "ui/windows_script_system.h"
 
 ModuleState moduleState;
 
@@ -62,8 +70,28 @@ static void loadControlLibraries() {
   FreeLibrary(controls);
 }
 
+// The archive comment and its early pass, before any window: whether the run shows one at
+// all depends on them (Silent). What this logs waits for the start dialog, if one comes.
+static void readScript() {
+  if (!readArchiveComment(moduleState.settings.moduleFileName, &moduleState.comment)) return;
+  runScript(moduleComment(), PASS_EARLY, nullptr, windowsScriptSystem(), &moduleState.settings, nullptr);
+}
+
+// The elevated copy did the work: its exit code counts as this copy's own.
+static void waitForElevatedCopy() {
+  const HANDLE copy = moduleState.elevatedProcess;
+  if (copy == nullptr) return;
+  waitForProcess(copy);
+  DWORD code = 0;
+  if (GetExitCodeProcess(copy, &code)) {
+    writeRunLogFormat("The elevated copy ended with %u", unsigned(code));
+    recordElevatedCopyCode(&moduleState.settings, code);
+  }
+  CloseHandle(copy);
+}
+
 // Teardown after the dialog; the exit code is the recorded one, or 255 after a cancel.
-static int shutDown() {
+static int shutDown(bool logUsable) {
   moduleState.mainDialog = nullptr;
   destroyHtmlView(&moduleState.licenseView);
   destroyHtmlView(&moduleState.textView);
@@ -74,15 +102,26 @@ static int shutDown() {
   if (moduleState.icon != nullptr) DestroyIcon(moduleState.icon);
   if (moduleState.bitmap != nullptr) DeleteObject(moduleState.bitmap);
   removeTempFolder();
+  waitForElevatedCopy();
+  // A log that could not be written leaves a warning; the run itself went on.
+  if (!logUsable) setCode(EXIT_WARNING);
   const int code = finalExitCode(settings);
+  writeRunLogFormat("Ended with exit code %d", code);
   settings->cancelState = CANCEL_CLOSED;
   destroySfxSettings(settings);
-  // This copy ends with its own code, after the elevated copy that did the work.
-  if (moduleState.elevatedProcess != nullptr) {
-    waitForProcess(moduleState.elevatedProcess);
-    CloseHandle(moduleState.elevatedProcess);
-  }
   return code;
+}
+
+// The run log, when -log asks for one; a log that cannot be written is said once.
+static bool startRunLog() {
+  const bool usable = openRunLog();
+  if (!usable) {
+    char text[NAME_CAPACITY + 256];
+    formatText(text, sizeof(text), loadText(MSG_CANNOT_CREATE), moduleState.settings.logPath);
+    showBox(nullptr, text, loadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION, IDOK);
+  }
+  writeRunLogFormat("Started %s", moduleState.settings.moduleFileName);
+  return usable;
 }
 
 int sfxMain() {
@@ -93,8 +132,14 @@ int sfxMain() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   readStartSettings();
   loadModuleCatalog(moduleState.settings.moduleFileName);
+  const bool logUsable = startRunLog();
   loadImages(instance);
   loadControlLibraries();
-  runStartDialog(instance);
-  return shutDown();
+  readScript();
+  if (moduleState.settings.silentMode == SILENT_HIDDEN) {
+    runHiddenInstallation();
+  } else {
+    runStartDialog();
+  }
+  return shutDown(logUsable);
 }

@@ -130,6 +130,12 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/script_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
             $<TARGET_FILE:ui_driver> $<TARGET_FILE:setup_probe> ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(script_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 900)
+
+  # Unattended runs: no display, -sn, -log.
+  add_test(NAME deployment_cases
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/deployment_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
+            $<TARGET_FILE:ui_driver>)
+  set_tests_properties(deployment_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
 endif()
 
 # tul's command-line cases: a script per case with its expected exit code and output.

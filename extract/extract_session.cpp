@@ -224,6 +224,9 @@ static bool askFilePassword(ExtractSession* session, const char* localName) {
   logError(nullptr);
   logError(loadText(MSG_WRONG_PASSWORD), localName);
   session->quietNoFiles = true;
+  // A prompt the user cancelled (or that a run without boxes could not show) ends the run
+  // as cancelled, not as an archive without files.
+  if (cancelState() != 0) session->cancelled = true;
   return false;
 }
 

@@ -57,12 +57,15 @@ DestinationAccess prepareDestination(const char* destination, bool elevated) {
 }
 
 bool formatElevationParameters(const SfxSettings* settings, const char* destination, char* out, int capacity) {
-  int length = 0;
-  if (settings->passwordFromCommandLine && settings->password[0] != 0) {
-    length = formatText(out, capacity, "-el -s2 \"-d%s\" \"-p%s\" \"-sp%s\"", destination, settings->password,
-                        settings->setupParams);
-  } else {
-    length = formatText(out, capacity, "-el -s2 \"-d%s\" \"-sp%s\"", destination, settings->setupParams);
+  // The elevated copy shows its progress, unless this run may show no window at all.
+  int length = formatText(out, capacity, "-el %s \"-d%s\" \"-sp%s\"", settings->noBoxes ? "-sn" : "-s2", destination,
+                          settings->setupParams);
+  if (settings->passwordFromCommandLine && settings->password[0] != 0 && length < capacity) {
+    length += formatText(out + length, capacity - length, " \"-p%s\"", settings->password);
+  }
+  // Both copies append to the one log.
+  if (settings->logPath[0] != 0 && length < capacity) {
+    length += formatText(out + length, capacity - length, " \"-log%s\"", settings->logPath);
   }
   return length < capacity - 1;
 }
@@ -80,6 +83,7 @@ void runExtraction(SfxSettings* settings) {
   run(&session, &options);
   destroySession(&session);
   destroyExtractOptions(&options);
+  settings->extractionRan = true;
 }
 
 bool shouldEnterCloseMode(const SfxSettings* settings) {
@@ -103,5 +107,13 @@ bool pressCancel(SfxSettings* settings) {
 
 int finalExitCode(const SfxSettings* settings) {
   if (settings->cancelState != CANCEL_NONE) setCode(EXIT_USER_BREAK);
+  // Nothing was extracted and nothing said why (a window that could not be made, say): a
+  // caller must not read that as installed.
+  if (!settings->extractionRan && errorStateCode() == EXIT_SUCCESS_CODE) setCode(EXIT_FATAL);
   return errorStateCode();
+}
+
+void recordElevatedCopyCode(SfxSettings* settings, uint32_t code) {
+  settings->extractionRan = true;
+  setCode(int(code & 0xFF));
 }

@@ -22,15 +22,16 @@ enum DestinationAccess : uint8_t {
 // unless elevated, probes that a file can be created in it (the probe is removed again).
 DestinationAccess prepareDestination(const char* destination, bool elevated);
 
-// The parameters of the elevated re-launch: -el -s2 and the destination, the password and
-// the setup parameters, each in double quotes. Other programs can read a process's command
-// line, so a password goes along only when it came with -p (the caller put it on a command
-// line already); one the user typed is asked again by the elevated copy. False when the
-// parameters do not fit.
+// The parameters of the elevated re-launch: -el, -s2 (-sn when this run shows no boxes), the
+// destination, the setup parameters, the password and the run log, each in double quotes.
+// Other programs can read a process's command line, so a password goes along only when it
+// came with -p (the caller put it on a command line already); one the user typed is asked
+// again by the elevated copy. False when the parameters do not fit.
 bool formatElevationParameters(const SfxSettings* settings, const char* destination, char* out, int capacity);
 
 // Extracts every entry of the module's own archive into the current folder through the
-// extraction loop, with the settings' password. The exit code is in the error state.
+// extraction loop, with the settings' password, and notes that it ran (extractionRan). The
+// exit code is in the error state.
 void runExtraction(SfxSettings* settings);
 
 // After the extraction: Close mode (the log stays readable) when errors were shown and the
@@ -42,5 +43,9 @@ uint32_t errorSummaryMessage(int exitCode);
 // dialog ends now (nothing runs, or it runs without errors shown so far).
 bool pressCancel(SfxSettings* settings);
 // The exit code at the end of the program: the recorded code, or 255 when nothing was
-// recorded but the user cancelled or declined something.
+// recorded but the user cancelled or declined something, or 2 when nothing was recorded but
+// the extraction never ran.
 int finalExitCode(const SfxSettings* settings);
+// The elevated copy that did the work ended with code: it counts like a code of this copy's
+// own (so its failure is never hidden behind this copy's success).
+void recordElevatedCopyCode(SfxSettings* settings, uint32_t code);

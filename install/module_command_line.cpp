@@ -37,9 +37,11 @@ static bool startsWithLetters(const char* text, const char* name) {
   return true;
 }
 
-// The silent switches: -s, then nothing, '1' or '2' and anything after the digit.
+// The silent switches: -s, then nothing, '1' or '2' and anything after the digit, or
+// exactly "n" (silent with no boxes). A later one replaces an earlier one whole.
 static void applySilent(const char* rest, SfxSettings* settings) {
-  if (*rest == 0 || *rest == '1') {
+  const bool noBoxes = oemUpper(rest[0]) == 'N' && rest[1] == 0;
+  if (*rest == 0 || *rest == '1' || noBoxes) {
     settings->silentMode = SILENT_HIDDEN;
   } else if (*rest == '2') {
     settings->silentMode = SILENT_PROGRESS;
@@ -47,11 +49,14 @@ static void applySilent(const char* rest, SfxSettings* settings) {
     return;
   }
   settings->silentFromCommandLine = true;
+  settings->noBoxes = noBoxes;
 }
 
 static void applySwitch(const char* text, SfxSettings* settings) {
   if (startsWithLetters(text, "D")) {
     copyUpTo(settings->destPath, text + 1, NAME_CAPACITY);
+  } else if (startsWithLetters(text, "LOG")) {
+    copyUpTo(settings->logPath, text + 3, NAME_CAPACITY);
   } else if (startsWithLetters(text, "EL") && text[2] == 0) {
     settings->elevated = true;
   } else if (startsWithLetters(text, "P")) {

@@ -1,4 +1,5 @@
-// The module's command line: -d<path>, -el, -p<password>, -s, -s1, -s2, -sp<parameters>.
+// The module's command line: -d<path>, -el, -log<file>, -p<password>, -s, -s1, -s2, -sn,
+// -sp<parameters>.
 // Switches start with '-' or '/', their letters are compared without case, double quotes
 // may stand anywhere in a token and are dropped, unknown switches are ignored.
 #pragma once

@@ -27,7 +27,9 @@ struct SfxSettings {
   bool passwordFromCommandLine;  // password came with -p, so the caller already showed it
   char setupParams[NAME_CAPACITY];  // -sp: parameters of the setup program
   uint8_t silentMode;  // SilentMode; a script may store other digits, which act like 2
-  bool silentFromCommandLine;  // -s, -s1 or -s2 was given
+  bool silentFromCommandLine;  // -s, -s1, -s2 or -sn was given
+  bool noBoxes;  // -sn: every box and prompt is answered without being shown
+  char logPath[NAME_CAPACITY];  // -log: the run log's file, empty for none
   bool elevated;  // -el: started by the elevated re-launch; no write-access probe
   char moduleFileName[NAME_CAPACITY];  // the program's own file: the archive
   CancelState cancelState;
@@ -35,6 +37,7 @@ struct SfxSettings {
   bool closeMode;  // Install has become Close
   bool extracting;  // the extraction runs inside the Install handler
   bool fatalStop;  // a fatal error ended the run; the dialog waits to be closed
+  bool extractionRan;  // the extraction (or the elevated copy doing it) has run to its end
 
   // What the script decided.
   bool savePath;  // remember the confirmed destination under scriptPath's value name

@@ -170,6 +170,9 @@ bool osIsLeadByte(uint8_t c);
 bool osAnsiToWide(const char* source, WideChar* destination, int size);
 // UTF-16 to ANSI (size in bytes, with terminator); unmappable characters become '?'.
 bool osWideToAnsi(const WideChar* source, char* destination, int size);
+// UTF-16 to UTF-8 (size in bytes, with terminator); false on failure (also on systems that
+// know no UTF-8, the first of the 95 family).
+bool osWideToUtf8(const WideChar* source, char* destination, int size);
 // OEM code page (437 on POSIX) to ANSI and back; destination holds `size` bytes and is
 // always terminated. Source and destination may be the same buffer.
 void osOemToAnsi(const char* source, char* destination, int size);

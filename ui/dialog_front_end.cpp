@@ -12,6 +12,8 @@
 #include "base/path_names.h"
 #include "base/strings.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_parts.h"
+#include "ui/hidden_installation.h"
 #include "ui/install_steps.h"
 #include "ui/message_log.h"
 #include "ui/module_state.h"
@@ -131,6 +133,7 @@ void fatalStop() {
   state.fatalStop = true;
   const HWND dialog = moduleState.mainDialog;
   if (dialog == nullptr) {
+    showLogAfterFatalStop();
     removeTempFolder();
     return;
   }
@@ -150,6 +153,6 @@ void fatalStop() {
 }
 
 bool askRetryWrite(const char* text) {
-  return MessageBoxA(moduleState.mainDialog, text, loadText(MSG_ERROR_CAPTION), MB_RETRYCANCEL | MB_ICONERROR) ==
+  return showBox(moduleState.mainDialog, text, loadText(MSG_ERROR_CAPTION), MB_RETRYCANCEL | MB_ICONERROR, IDCANCEL) ==
          IDRETRY;
 }

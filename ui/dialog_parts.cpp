@@ -1,7 +1,9 @@
-// The pieces the module's two large dialogs share.
+// The pieces the module's dialogs share.
 #include "ui/dialog_parts.h"
 
+#include "files/error_state.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 
 void showModuleImages(HWND dialog, int bitmapControl) {
   if (moduleState.icon != nullptr) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(moduleState.icon));
@@ -12,4 +14,42 @@ void showModuleImages(HWND dialog, int bitmapControl) {
 
 void showDialogText(HtmlView* view, HWND dialog, int control, const char* html) {
   showHtml(view, GetModuleHandleA(nullptr), GetDlgItem(dialog, control), html);
+}
+
+// A window the run needed could not be shown: whatever it would have asked is unanswered,
+// so the run must not end as a success.
+static void recordWindowFailure(const char* name) {
+  setCode(EXIT_FATAL);
+  writeRunLogFormat("Cannot show %s (error %u)", name, unsigned(GetLastError()));
+}
+
+INT_PTR runModalDialog(const char* name, HWND owner, DLGPROC procedure, LPARAM parameter) {
+  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), name, owner, procedure, parameter);
+  if (result == -1) recordWindowFailure(name);
+  return result;
+}
+
+// The button behind a box's answer, for the log.
+static const char* answerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDRETRY: return "Retry";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "none";
+  }
+}
+
+int showBox(HWND owner, const char* text, const char* caption, UINT flags, int unattended) {
+  int answer = unattended;
+  if (!moduleState.settings.noBoxes) {
+    answer = MessageBoxA(owner, text, caption, flags);
+    if (answer == 0) {
+      recordWindowFailure(caption);
+      answer = unattended;
+    }
+  }
+  writeRunLogFormat("Box %s: %s: %s", caption, text, answerName(answer));
+  return answer;
 }

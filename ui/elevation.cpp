@@ -14,7 +14,7 @@ const DWORD ELEVATED_SETTLE_MS = 500;
 const DWORD PROCESS_POLL_MS = 10;
 
 bool relaunchElevated(HWND dialog, const char* destination) {
-  char parameters[3 * NAME_CAPACITY + PASSWORD_CAPACITY];
+  char parameters[4 * NAME_CAPACITY + PASSWORD_CAPACITY];
   if (!formatElevationParameters(&moduleState.settings, destination, parameters, sizeof(parameters))) return false;
   char program[NAME_CAPACITY];
   const DWORD length = GetModuleFileNameA(nullptr, program, NAME_CAPACITY);

@@ -3,11 +3,17 @@
 // Presetup program runs before Delete and both before anything is extracted.
 #include "ui/install_steps.h"
 
+#include "base/format.h"
+#include "base/front_end.h"
+#include "base/messages.h"
 #include "base/path_names.h"
 #include "base/strings.h"
+#include "files/error_state.h"
 #include "install/installation_flow.h"
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_parts.h"
+#include "ui/elevation.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
 
@@ -17,6 +23,7 @@ bool runTempFolderPass(HWND dialog) {
   SfxSettings* const state = settings();
   runScript(moduleComment(), PASS_TEMP_FOLDER, nullptr, windowsScriptSystem(), state, nullptr);
   if (state->cancelState != CANCEL_NONE) return false;
+  if (dialog == nullptr) return true;
   if (state->tempFolder[0] != 0) SetDlgItemTextA(dialog, STARTDLG_DESTINATION, state->tempFolder);
   if (state->tempMode) {
     EnableWindow(GetDlgItem(dialog, STARTDLG_BROWSE), FALSE);
@@ -50,7 +57,7 @@ void runInstallation() {
   ScriptActions actions;
   initScriptActions(&actions);
   runLaterPass(PASS_PRESETUP, destination, &actions);
-  launchPrograms(&actions.launches);
+  launchPrograms(&actions.launches, "Presetup");
   runLaterPass(PASS_DELETE, destination, &actions);
   deleteEntries(&actions.deletions);
   runExtraction(state);
@@ -58,9 +65,31 @@ void runInstallation() {
   createShortcuts(&actions.shortcuts);
   if (state->cancelState == CANCEL_NONE && state->errorMessageCount == 0) {
     runLaterPass(PASS_SETUP, destination, &actions);
-    launchPrograms(&actions.launches);
+    launchPrograms(&actions.launches, "Setup");
   }
   destroyScriptActions(&actions);
+}
+
+static void reportInaccessible(HWND dialog, const char* destination) {
+  char text[NAME_CAPACITY + 256];
+  formatText(text, sizeof(text), "\"%s\"\n%s", destination, loadText(MSG_FOLDER_NOT_ACCESSIBLE));
+  setCode(EXIT_WARNING);
+  ++settings()->errorMessageCount;
+  showBox(dialog, text, loadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION, IDOK);
+}
+
+InstallOutcome installInto(HWND dialog, const char* destination) {
+  SfxSettings* const state = settings();
+  const DestinationAccess access =
+      destination[0] == 0 ? DESTINATION_NOT_ACCESSIBLE : prepareDestination(destination, state->elevated);
+  if (access != DESTINATION_USABLE) {
+    if (access != DESTINATION_DENIED || !relaunchElevated(dialog, destination)) reportInaccessible(dialog, destination);
+    return INSTALL_ELSEWHERE;
+  }
+  state->extracting = true;
+  runInstallation();
+  state->extracting = false;
+  return shouldEnterCloseMode(state) ? INSTALL_WITH_ERRORS : INSTALL_DONE;
 }
 
 void removeTempFolder() {

@@ -8,8 +8,19 @@
 #include "install/script_actions.h"
 
 // After the licence: TempMode's question and its new folder, shown in dialog's destination
-// box, which TempMode locks. False when the user refused the question.
+// box (when there is a dialog), which TempMode locks. False when the user refused the question.
 bool runTempFolderPass(HWND dialog);
+
+// How an installation into a destination ended.
+enum InstallOutcome : uint8_t {
+  INSTALL_DONE,  // installed, or cancelled: the run ends
+  INSTALL_ELSEWHERE,  // the destination was refused: the elevated copy installs, or it was reported
+  INSTALL_WITH_ERRORS,  // errors were logged: a person should read the log before the run ends
+};
+// The Install step without its window: makes destination usable (or starts the elevated
+// copy, or reports it as not accessible, with dialog as the owner of the box), then runs the
+// installation there.
+InstallOutcome installInto(HWND dialog, const char* destination);
 
 // With the destination as the current folder: remembers it (SavePath), runs the presetup
 // and delete passes, the extraction, the shortcut pass and, after an extraction without
@@ -21,7 +32,8 @@ void runInstallation();
 void removeTempFolder();
 
 // Carried out by the files of the Windows side, in script order.
-void launchPrograms(const GrowArray<LaunchRequest>* launches);
+// kind names the pass ("Presetup", "Setup") in the run log.
+void launchPrograms(const GrowArray<LaunchRequest>* launches, const char* kind);
 void deleteEntries(const GrowArray<DeleteRequest>* deletions);
 void createShortcuts(const GrowArray<ShortcutRequest>* shortcuts);
 // Deletes a folder with all its contents through the shell; false when it failed.

@@ -7,7 +7,11 @@
 #include "ui/dialog_parts.h"
 #include "ui/localization.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 #include "ui/windows_script_system.h"
+
+// A licence was shown, so its answer belongs in the run log.
+static bool licenseShown;
 
 // False when the script gives no licence: the dialog ends at once, accepted.
 static bool initLicenseDialog(HWND dialog) {
@@ -17,6 +21,7 @@ static bool initLicenseDialog(HWND dialog) {
   if (settings->licenseText == nullptr) return false;
   if (settings->licenseTitle[0] != 0) SetWindowTextA(dialog, settings->licenseTitle);
   showDialogText(&moduleState.licenseView, dialog, LICENSE_TEXT, settings->licenseText);
+  licenseShown = true;
   memFree(settings->licenseText);
   settings->licenseText = nullptr;
   return true;
@@ -41,6 +46,8 @@ static INT_PTR CALLBACK licenseDialogProc(HWND dialog, UINT message, WPARAM wPar
   }
 }
 
-bool askLicense(HINSTANCE instance) {
-  return DialogBoxParamA(instance, "LICENSEDLG", nullptr, licenseDialogProc, 0) == 1;
+bool askLicense() {
+  const bool accepted = runModalDialog("LICENSEDLG", nullptr, licenseDialogProc, 0) == 1;
+  if (licenseShown || !accepted) writeRunLog(accepted ? "Licence accepted" : "Licence declined");
+  return accepted;
 }

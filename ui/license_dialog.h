@@ -5,4 +5,4 @@
 
 // Runs the licence pass over the script and, when it gives a licence, asks for it to be
 // accepted. True when accepted or when there is nothing to accept.
-bool askLicense(HINSTANCE instance);
+bool askLicense();

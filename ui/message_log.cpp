@@ -3,8 +3,10 @@
 
 #include <richedit.h>
 
+#include "base/strings.h"
 #include "res/resource_ids.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 
 // Error lines are shown in this colour, bold.
 const COLORREF ERROR_LINE_COLOUR = RGB(160, 0, 0);
@@ -34,8 +36,21 @@ static void enterMessageMode(HWND text) {
   SetWindowTextA(text, "");
 }
 
-void appendLogLine(bool isError, const char* line) {
-  if (moduleState.mainDialog == nullptr) return;
+// Lines logged before the start dialog exists (a run without a window, reading the archive
+// before the dialog is made), each as a flag byte ('E' error, 'N' normal), the text and its
+// terminator, for a dialog that may show them later. A run with -sn never shows one.
+static GrowArray<char> keptLines;
+
+static void keepLine(bool isError, const char* line) {
+  if (moduleState.settings.noBoxes) return;
+  const uint32_t at = keptLines.size;
+  const uint32_t length = uint32_t(strLength(line)) + 1;
+  arrayGrow(&keptLines, 1 + length);
+  keptLines.data[at] = isError ? 'E' : 'N';
+  memCopy(keptLines.data + at + 1, line, length);
+}
+
+static void showLine(bool isError, const char* line) {
   const HWND text = GetDlgItem(moduleState.mainDialog, STARTDLG_TEXT);
   if (text == nullptr) return;
   enterMessageMode(text);
@@ -45,4 +60,22 @@ void appendLogLine(bool isError, const char* line) {
   moveToEnd(text);
   if (isError) setLineFormat(text, false);
   SendMessageA(text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(LINE_END));
+}
+
+void appendLogLine(bool isError, const char* line) {
+  writeRunLog(line);
+  if (moduleState.mainDialog == nullptr) {
+    keepLine(isError, line);
+  } else {
+    showLine(isError, line);
+  }
+}
+
+void showKeptLogLines() {
+  for (uint32_t at = 0; at < keptLines.size;) {
+    const char* const line = keptLines.data + at + 1;
+    showLine(keptLines.data[at] == 'E', line);
+    at += 2 + uint32_t(strLength(line));
+  }
+  arrayClear(&keptLines);
 }

@@ -10,7 +10,9 @@
 #include "base/strings.h"
 #include "res/resource_ids.h"
 #include "ui/localization.h"
+#include "ui/dialog_parts.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 #include "ui/system_libraries.h"
 
 // Room for the chooser's filter list: two entries and the closing empty one.
@@ -97,6 +99,11 @@ static INT_PTR CALLBACK nextVolumeDialogProc(HWND dialog, UINT message, WPARAM w
 }
 
 bool askNextVolume(char* newName) {
-  return DialogBoxParamA(GetModuleHandleA(nullptr), "ASKNEXTVOL", moduleState.mainDialog, nextVolumeDialogProc,
-                         reinterpret_cast<LPARAM>(newName)) == 1;
+  writeRunLogFormat("Missing volume %s", newName);
+  // Without boxes a missing volume ends the run.
+  const bool given = !moduleState.settings.noBoxes &&
+                     runModalDialog("ASKNEXTVOL", moduleState.mainDialog, nextVolumeDialogProc,
+                                    reinterpret_cast<LPARAM>(newName)) == 1;
+  if (given) writeRunLogFormat("Next volume: %s", newName);
+  return given;
 }

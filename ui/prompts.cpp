@@ -9,10 +9,13 @@
 #include "base/front_end.h"
 #include "base/messages.h"
 #include "base/strings.h"
+#include "files/error_state.h"
 #include "install/prompt_answers.h"
 #include "res/resource_ids.h"
+#include "ui/dialog_parts.h"
 #include "ui/localization.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 
 // The rename dialog keeps new names this short.
 const int RENAME_CAPACITY = 80;
@@ -59,10 +62,12 @@ bool askPassword(PasswordPurpose purpose, const char* name, char* password, int 
   PasswordRequest request;
   request.name = name;
   request.typed[0] = 0;
-  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "GETPASSWORD1", owner, passwordDialogProc,
-                                         reinterpret_cast<LPARAM>(&request));
+  // Without boxes there is no one to type it: as if the prompt was cancelled.
+  const INT_PTR result = settings().noBoxes ? 0 : runModalDialog("GETPASSWORD1", owner, passwordDialogProc,
+                                                                  reinterpret_cast<LPARAM>(&request));
   const bool given = applyEnteredPassword(&settings(), request.typed, result != 1, password, capacity);
   memFill(request.typed, 0, sizeof(request.typed));
+  writeRunLogFormat("Password for %s: %s", name, given ? "given" : "none");
   return given;
 }
 
@@ -198,25 +203,37 @@ static INT_PTR CALLBACK renameDialogProc(HWND dialog, UINT message, WPARAM wPara
   }
 }
 
-ReplaceAnswer askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName) {
-  ReplaceAnswer answer = REPLACE_NO;
-  if (settledReplaceAnswer(&settings(), &answer)) {
-    if (answer == REPLACE_YES) SetFileAttributesA(name, 0);
-    return answer;
-  }
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+// The answers as the run log names them, in the order of ReplaceAnswer.
+static const char* const REPLACE_ANSWER_NAMES[] = {"replace", "keep", "rename", "cancel"};
+static_assert(REPLACE_YES == 0 && REPLACE_NO == 1 && REPLACE_RENAME == 2 && REPLACE_CANCEL == 3, "answer names");
+
+// The question itself, with the rename dialog behind its Rename button.
+static ReplaceAnswer askReplaceQuestion(const char* name, int64_t size, const TimeRecord* modified, char* newName) {
   ReplaceRequest request = {name, size, modified};
   for (;;) {
-    const INT_PTR choice = DialogBoxParamA(instance, "REPLACEFILEDLG", moduleState.mainDialog, replaceDialogProc,
-                                           reinterpret_cast<LPARAM>(&request));
-    if (choice < CHOICE_YES || choice > CHOICE_NO_TO_ALL) return REPLACE_NO;
-    answer = applyReplaceChoice(&settings(), ReplaceChoice(choice));
-    if (answer == REPLACE_YES) SetFileAttributesA(name, 0);
+    const INT_PTR choice = runModalDialog("REPLACEFILEDLG", moduleState.mainDialog, replaceDialogProc,
+                                          reinterpret_cast<LPARAM>(&request));
+    // A question that cannot be shown ends the run, which has recorded why.
+    if (choice < CHOICE_YES || choice > CHOICE_NO_TO_ALL) return applyReplaceChoice(&settings(), CHOICE_CANCEL);
+    const ReplaceAnswer answer = applyReplaceChoice(&settings(), ReplaceChoice(choice));
     if (answer != REPLACE_RENAME) return answer;
     copyUpTo(newName, name, NAME_CAPACITY);
-    if (DialogBoxParamA(instance, "RENAMEDLG", moduleState.mainDialog, renameDialogProc,
-                        reinterpret_cast<LPARAM>(newName)) == 1) {
+    if (runModalDialog("RENAMEDLG", moduleState.mainDialog, renameDialogProc, reinterpret_cast<LPARAM>(newName)) == 1) {
       return REPLACE_RENAME;
     }
   }
+}
+
+ReplaceAnswer askReplace(const char* name, int64_t size, const TimeRecord* modified, char* newName) {
+  ReplaceAnswer answer = REPLACE_NO;
+  const bool settled = settledReplaceAnswer(&settings(), &answer);
+  if (!settled && settings().noBoxes) {
+    // Kept without asking: a warning, so the exit code says not everything was installed.
+    setCode(EXIT_WARNING);
+  } else if (!settled) {
+    answer = askReplaceQuestion(name, size, modified, newName);
+  }
+  if (answer == REPLACE_YES) SetFileAttributesA(name, 0);
+  writeRunLogFormat("Existing %s: %s", name, REPLACE_ANSWER_NAMES[answer]);
+  return answer;
 }

@@ -10,6 +10,7 @@
 #include "ui/elevation.h"
 #include "ui/install_steps.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 
 static const char INSTALL_VERB[] = "Install";
 // Keep the process handle to wait on, let DDE conversations end, connect network drives.
@@ -30,9 +31,11 @@ static bool startProgram(const LaunchRequest* request, ULONG mask, SHELLEXECUTEI
   return ShellExecuteExA(info) != FALSE;
 }
 
-static void launchProgram(const LaunchRequest* request) {
+static void launchProgram(const LaunchRequest* request, const char* kind) {
+  writeRunLogFormat("%s: %s %s", kind, request->file, request->parameters);
   SHELLEXECUTEINFOA info;
   if (!startProgram(request, LAUNCH_MASK | SEE_MASK_FLAG_NO_UI, &info) && !startProgram(request, LAUNCH_MASK, &info)) {
+    writeRunLogFormat("%s: cannot start %s (error %u)", kind, request->file, unsigned(GetLastError()));
     return;
   }
   const HWND dialog = moduleState.mainDialog;
@@ -42,6 +45,8 @@ static void launchProgram(const LaunchRequest* request) {
     if (request->waitForExit) {
       WaitForInputIdle(info.hProcess, INPUT_IDLE_TIMEOUT);
       waitForProcess(info.hProcess);
+      DWORD code = 0;
+      if (GetExitCodeProcess(info.hProcess, &code)) writeRunLogFormat("%s: %s ended with %u", kind, request->file, unsigned(code));
     }
     CloseHandle(info.hProcess);
   }
@@ -50,6 +55,6 @@ static void launchProgram(const LaunchRequest* request) {
   if (hidden) ShowWindow(dialog, SW_SHOWNORMAL);
 }
 
-void launchPrograms(const GrowArray<LaunchRequest>* launches) {
-  for (uint32_t i = 0; i < launches->size; ++i) launchProgram(&launches->data[i]);
+void launchPrograms(const GrowArray<LaunchRequest>* launches, const char* kind) {
+  for (uint32_t i = 0; i < launches->size; ++i) launchProgram(&launches->data[i], kind);
 }

@@ -15,10 +15,10 @@
 #include "install/script_passes.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
-#include "ui/elevation.h"
 #include "ui/install_steps.h"
 #include "ui/license_dialog.h"
 #include "ui/localization.h"
+#include "ui/message_log.h"
 #include "ui/module_state.h"
 #include "ui/windows_script_system.h"
 
@@ -91,20 +91,36 @@ static void applyDialogPass(HWND dialog) {
   state->displayText = nullptr;
 }
 
+// Close mode: after an installation with errors, or a fatal stop, the log stays readable
+// until the user closes the dialog.
+static void enterCloseMode(HWND dialog) {
+  settings().closeMode = true;
+  SetDlgItemTextA(dialog, IDOK, loadText(MSG_CLOSE));
+}
+
+// The dialog made only to show the log of a run that had no window, in Close mode.
+static INT_PTR initReviewDialog(HWND dialog) {
+  enterCloseMode(dialog);
+  EnableWindow(GetDlgItem(dialog, STARTDLG_BROWSE), FALSE);
+  EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
+  return TRUE;
+}
+
+// The comment was read and its early pass run before the dialog; whatever that logged is
+// shown first, in place of the default text.
 static INT_PTR onInitDialog(HWND dialog) {
   moduleState.mainDialog = dialog;
   showModuleImages(dialog, STARTDLG_BITMAP);
   replaceTextArea(dialog);
   SendDlgItemMessageA(dialog, STARTDLG_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE_END));
   showDestination(dialog);
-  moduleState.messageMode = false;
-  const bool hasComment = readArchiveComment(settings().moduleFileName, &moduleState.comment);
-  if (hasComment) runScript(moduleComment(), PASS_EARLY, nullptr, windowsScriptSystem(), &settings(), nullptr);
+  showKeptLogLines();
+  if (settings().closeMode) return initReviewDialog(dialog);
   if (!moduleState.messageMode && settings().silentMode == SILENT_NONE) showDefaultText(dialog);
-  if (hasComment) {
+  if (moduleComment() != nullptr) {
     applyDialogPass(dialog);
     // A declined licence ends the installation before anything is extracted.
-    if (settings().silentMode != SILENT_HIDDEN && !askLicense(GetModuleHandleA(nullptr))) {
+    if (!askLicense()) {
       settings().cancelState = CANCEL_REQUESTED;
       EndDialog(dialog, 1);
       return TRUE;
@@ -116,13 +132,9 @@ static INT_PTR onInitDialog(HWND dialog) {
     }
   }
   if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
+  // The dialog shows first, then the installation starts by itself.
   if (settings().silentMode != SILENT_NONE && settings().cancelState == CANCEL_NONE) {
-    // Hidden: the whole installation runs now, before the dialog is ever shown.
-    if (settings().silentMode == SILENT_HIDDEN) {
-      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    } else {
-      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    }
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   }
   return TRUE;
 }
@@ -131,26 +143,6 @@ static void setControlsEnabled(HWND dialog, bool enabled) {
   EnableWindow(GetDlgItem(dialog, STARTDLG_BROWSE), enabled);
   EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), enabled && settings().silentMode != SILENT_PROGRESS);
   EnableWindow(GetDlgItem(dialog, IDOK), enabled);
-}
-
-static void showErrorBox(HWND dialog, const char* text) {
-  MessageBoxA(dialog, text, loadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
-}
-
-static void reportInaccessible(HWND dialog, const char* destination) {
-  char text[NAME_CAPACITY + 256];
-  formatText(text, sizeof(text), "\"%s\"\n%s", destination, loadText(MSG_FOLDER_NOT_ACCESSIBLE));
-  setCode(EXIT_WARNING);
-  ++settings().errorMessageCount;
-  showErrorBox(dialog, text);
-}
-
-static void extractInto(HWND dialog) {
-  settings().extracting = true;
-  setControlsEnabled(dialog, false);
-  runInstallation();
-  setControlsEnabled(dialog, true);
-  settings().extracting = false;
 }
 
 static void onInstall(HWND dialog) {
@@ -163,22 +155,15 @@ static void onInstall(HWND dialog) {
   }
   if (settings().errorMessageCount == 0) SetDlgItemTextA(dialog, STARTDLG_TEXT, "");
   SetFocus(GetDlgItem(dialog, STARTDLG_TEXT));
-  const DestinationAccess access =
-      destination[0] == 0 ? DESTINATION_NOT_ACCESSIBLE : prepareDestination(destination, settings().elevated);
-  if (access != DESTINATION_USABLE) {
-    // The elevated copy installs instead; this one only waits for it at the end.
-    if (access != DESTINATION_DENIED || !relaunchElevated(dialog, destination)) reportInaccessible(dialog, destination);
-    EndDialog(dialog, 0);
+  setControlsEnabled(dialog, false);
+  const InstallOutcome outcome = installInto(dialog, destination);
+  setControlsEnabled(dialog, true);
+  if (outcome != INSTALL_WITH_ERRORS) {
+    EndDialog(dialog, outcome == INSTALL_DONE ? 1 : 0);
     return;
   }
-  extractInto(dialog);
-  if (!shouldEnterCloseMode(&settings())) {
-    EndDialog(dialog, 1);
-    return;
-  }
-  settings().closeMode = true;
-  SetDlgItemTextA(dialog, IDOK, loadText(MSG_CLOSE));
-  showErrorBox(dialog, loadText(errorSummaryMessage(errorStateCode())));
+  enterCloseMode(dialog);
+  showErrorSummary(dialog);
 }
 
 static void onCancel(HWND dialog) {
@@ -216,6 +201,9 @@ static INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam
   }
 }
 
-INT_PTR runStartDialog(HINSTANCE instance) {
-  return DialogBoxParamA(instance, "STARTDLG", nullptr, startDialogProc, 0);
+INT_PTR runStartDialog() { return runModalDialog("STARTDLG", nullptr, startDialogProc, 0); }
+
+void showErrorSummary(HWND owner) {
+  showBox(owner, loadText(errorSummaryMessage(errorStateCode())), loadText(MSG_ERROR_CAPTION),
+          MB_OK | MB_ICONEXCLAMATION, IDOK);
 }

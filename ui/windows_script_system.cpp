@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/strings.h"
+#include "ui/dialog_parts.h"
 #include "ui/module_state.h"
 
 static const char CURRENT_VERSION_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion";
@@ -47,7 +48,7 @@ static bool createNewFolder(const char* path) { return CreateDirectoryA(path, nu
 static bool pathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 static bool askYesNo(const char* question, const char* title) {
-  return MessageBoxA(moduleState.mainDialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return showBox(moduleState.mainDialog, question, title, MB_YESNO | MB_ICONQUESTION, IDNO) == IDYES;
 }
 
 void writeRememberedPath(const char* valueName, const char* path) {

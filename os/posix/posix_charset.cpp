@@ -208,6 +208,11 @@ bool osWideToAnsi(const WideChar* source, char* destination, int size) {
   return utf16ToUtf8(source, destination, size);
 }
 
+// The narrow form is UTF-8 here.
+bool osWideToUtf8(const WideChar* source, char* destination, int size) {
+  return utf16ToUtf8(source, destination, size);
+}
+
 // Every OEM byte becomes one to three UTF-8 bytes. The fitting characters are counted
 // first and then written from the back, so that writing into the same buffer never
 // overtakes the bytes still to be read.

@@ -44,6 +44,11 @@ bool osWideToAnsi(const WideChar* source, char* destination, int size) {
   return done;
 }
 
+bool osWideToUtf8(const WideChar* source, char* destination, int size) {
+  return size > 0 && WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(source), -1, destination, size,
+                                         nullptr, nullptr) != 0;
+}
+
 // The buffer forms convert exactly `length` bytes and work in place; the terminator is ours.
 void osOemToAnsi(const char* source, char* destination, int size) {
   if (size <= 0) return;

@@ -124,6 +124,33 @@ TEST_F(FlowTest, CancelCloseModeAndTheFinalExitCode) {
   EXPECT_EQ(errorSummaryMessage(EXIT_WRITE_ERROR), uint32_t(MSG_ERRORS_SUMMARY));
 }
 
+// 0 is success only after an extraction (here or in the elevated copy): a run that never got
+// to extract ends with 2, unless it already recorded why.
+TEST_F(FlowTest, NoSuccessWithoutAnExtraction) {
+  struct Case {
+    const char* name;
+    int recordedBefore;
+    int elevatedCopyCode;  // -1: no elevated copy
+    int expected;
+  };
+  const Case cases[] = {
+      {"nothing ran", 0, -1, EXIT_FATAL},
+      {"the destination was not accessible", EXIT_WARNING, -1, EXIT_WARNING},
+      {"the elevated copy succeeded", 0, 0, 0},
+      {"the elevated copy met damaged data", 0, EXIT_CRC_ERROR, EXIT_CRC_ERROR},
+      {"the elevated copy was cancelled", 0, EXIT_USER_BREAK, EXIT_USER_BREAK},
+      {"a warning here outranks a cancel there", EXIT_WARNING, EXIT_USER_BREAK, EXIT_WARNING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    initSfxSettings(&settings);
+    errorStateReset();
+    setCode(c.recordedBefore);
+    if (c.elevatedCopyCode >= 0) recordElevatedCopyCode(&settings, uint32_t(c.elevatedCopyCode));
+    EXPECT_EQ(finalExitCode(&settings), c.expected);
+  }
+}
+
 // The elevated copy reads back what this copy knew, but a password the user typed never
 // appears on a command line: the elevated copy asks for it itself.
 TEST_F(FlowTest, TheElevatedCopyGetsTheDestinationAndOnlyACallersPassword) {
@@ -155,6 +182,23 @@ TEST_F(FlowTest, TheElevatedCopyGetsTheDestinationAndOnlyACallersPassword) {
   }
   char tooSmall[16];
   EXPECT_FALSE(formatElevationParameters(&settings, "C:\\Program Files\\App", tooSmall, sizeof(tooSmall)));
+}
+
+// A run that may show no boxes starts a copy that shows none either, logging to the same file.
+TEST_F(FlowTest, TheElevatedCopyOfARunWithoutBoxesStaysWithoutBoxesAndLogs) {
+  initSfxSettings(&settings);
+  parseModuleCommandLine("setup.exe -sn \"-logC:\\Logs\\setup log.txt\"", &settings);
+  char parameters[4 * NAME_CAPACITY];
+  ASSERT_TRUE(formatElevationParameters(&settings, "C:\\App", parameters, sizeof(parameters)));
+  SfxSettings elevated;
+  initSfxSettings(&elevated);
+  parseModuleCommandLine((std::string("setup.exe ") + parameters).c_str(), &elevated);
+  EXPECT_TRUE(elevated.elevated);
+  EXPECT_TRUE(elevated.noBoxes);
+  EXPECT_EQ(elevated.silentMode, SILENT_HIDDEN);
+  EXPECT_STREQ(elevated.logPath, "C:\\Logs\\setup log.txt");
+  EXPECT_STREQ(elevated.destPath, "C:\\App");
+  destroySfxSettings(&elevated);
 }
 
 }  // namespace

@@ -67,6 +67,37 @@ TEST(ModuleCommandLine, SwitchesInEveryForm) {
   }
 }
 
+// -sn is -s that answers every box itself; -log names the run log. Both are read like the
+// other switches, and a later silent switch replaces -sn whole.
+TEST(ModuleCommandLine, SilentWithoutBoxesAndTheLog) {
+  struct Case {
+    const char* commandLine;
+    int silentMode;
+    bool noBoxes;
+    const char* logPath;
+  };
+  const Case cases[] = {
+      {"setup.exe -sn", 1, true, ""},
+      {"setup.exe /SN", 1, true, ""},
+      {"setup.exe -s -sn", 1, true, ""},
+      {"setup.exe -sn -s2", 2, false, ""},
+      {"setup.exe -sn -s", 1, false, ""},
+      {"setup.exe -snx", 0, false, ""},
+      {"setup.exe \"-logC:\\Logs\\my setup.log\"", 0, false, "C:\\Logs\\my setup.log"},
+      {"setup.exe -LOG\"run.log\" -sn", 1, true, "run.log"},
+      {"setup.exe -logA -log", 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    SfxSettings settings;
+    initSfxSettings(&settings);
+    parseModuleCommandLine(c.commandLine, &settings);
+    EXPECT_EQ(settings.silentMode, c.silentMode);
+    EXPECT_EQ(settings.noBoxes, c.noBoxes);
+    EXPECT_STREQ(settings.logPath, c.logPath);
+  }
+}
+
 TEST(ModuleCommandLine, LongTokensAreCutBeforeTheSwitchIsRead) {
   const std::string path(2000, 'a');
   // The token "-d" + 2000 letters keeps its first 1023 characters: the switch and 1021 letters.

@@ -1,0 +1,54 @@
+// The windowless installation. A deployment tool often runs the module where no window can
+// be made (no display, a service account): nothing here depends on one, so such a run
+// installs as it would with a display.
+#include "ui/hidden_installation.h"
+
+#include <windows.h>
+
+#include "base/memory.h"
+#include "base/strings.h"
+#include "install/script_passes.h"
+#include "ui/install_steps.h"
+#include "ui/module_state.h"
+#include "ui/start_dialog.h"
+#include "ui/windows_script_system.h"
+
+// Where the start dialog's destination box would stand: the temporary folder, -d, the
+// script's Path, or the current folder.
+static void chooseDestination(char* destination) {
+  const SfxSettings* const state = &moduleState.settings;
+  const char* chosen = state->tempFolder;
+  if (chosen[0] == 0) chosen = state->destPath;
+  if (chosen[0] == 0) chosen = state->proposedPath;
+  if (chosen[0] != 0) {
+    copyUpTo(destination, chosen, NAME_CAPACITY);
+    return;
+  }
+  const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, destination);
+  if (length == 0 || length >= DWORD(NAME_CAPACITY)) destination[0] = 0;
+}
+
+// The log of the run in the start dialog, in Close mode, when a person may be there to read it.
+static void showLog() {
+  if (moduleState.settings.noBoxes) return;
+  moduleState.settings.closeMode = true;
+  runStartDialog();
+}
+
+void runHiddenInstallation() {
+  SfxSettings* const state = &moduleState.settings;
+  if (moduleComment() != nullptr) {
+    // Title and Text have nowhere to show; Path proposes the destination.
+    runScript(moduleComment(), PASS_DIALOG, nullptr, windowsScriptSystem(), state, nullptr);
+    memFree(state->displayText);
+    state->displayText = nullptr;
+    if (!runTempFolderPass(nullptr)) return;
+  }
+  char destination[NAME_CAPACITY];
+  chooseDestination(destination);
+  if (installInto(nullptr, destination) != INSTALL_WITH_ERRORS || state->noBoxes) return;
+  showErrorSummary(nullptr);
+  showLog();
+}
+
+void showLogAfterFatalStop() { showLog(); }
