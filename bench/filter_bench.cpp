@@ -51,7 +51,7 @@ Bytes sampleData(size_t size) {
 
 // Sets the machine up as a run does (data at 0, the global area's header, registers), runs
 // the program, and returns its output.
-Bytes runOnce(FilterVm* vm, const FilterProgram& program, const Bytes& data, const uint32_t* registers) {
+Bytes runOnce(FilterVm* vm, FilterProgram* program, const Bytes& data, const uint32_t* registers) {
   std::memcpy(vm->memory, data.data(), data.size());
   uint8_t* const global = vm->memory + VM_GLOBAL_ADDRESS;
   std::memset(global, 0, VM_GLOBAL_HEADER_SIZE);
@@ -62,13 +62,13 @@ Bytes runOnce(FilterVm* vm, const FilterProgram& program, const Bytes& data, con
   storeLe32(global + VM_GLOBAL_BLOCK_LENGTH, uint32_t(data.size()));
   vm->r[VM_SP] = VM_STACK_TOP;
   vm->flags = 0;
-  runProgram(vm, &program);
+  runProgram(vm, program);
   const uint32_t offset = vmLoad(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_OUTPUT_OFFSET) & VM_MEMORY_MASK;
   const uint32_t size = vmLoad(vm, VM_GLOBAL_ADDRESS + VM_GLOBAL_BLOCK_LENGTH) & VM_MEMORY_MASK;
   return Bytes(vm->memory + offset, vm->memory + offset + size);
 }
 
-double bestSeconds(FilterVm* vm, const FilterProgram& program, const Bytes& data, const uint32_t* registers,
+double bestSeconds(FilterVm* vm, FilterProgram* program, const Bytes& data, const uint32_t* registers,
                    int repeat, Bytes* output) {
   double best = 1e30;
   for (int run = 0; run < repeat; ++run) {
@@ -132,19 +132,19 @@ int main(int argc, char** argv) {
     arrayPush(&native.commands, standard);
     vmTranslate(native.commands.data, native.commands.size, &native.steps);
     Bytes nativeOut, interpretedOut;
-    const double nativeSeconds = bestSeconds(&vm, native, data, registers, repeat, &nativeOut);
+    const double nativeSeconds = bestSeconds(&vm, &native, data, registers, repeat, &nativeOut);
     std::printf("| %-18s | %11.1f |", r.name, double(r.size) / 1e6 / nativeSeconds);
     const Bytes& code = filterpack::filterProgram(r.kind);
     FilterProgram interpreted;
     programInit(&interpreted);
     prepareProgram(&interpreted, code.data(), uint32_t(code.size()), false);
-    const double seconds = bestSeconds(&vm, interpreted, data, registers, repeat, &interpretedOut);
+    const double seconds = bestSeconds(&vm, &interpreted, data, registers, repeat, &interpretedOut);
     const double stepsPerByte = double(vm.stepsUsed) / r.size;
     // The module's interpreter: its size-optimised build runs every command through the
     // generic handler.
     vmTranslate(interpreted.commands.data, interpreted.commands.size, &interpreted.steps, false);
     Bytes genericOut;
-    const double genericSeconds = bestSeconds(&vm, interpreted, data, registers, repeat, &genericOut);
+    const double genericSeconds = bestSeconds(&vm, &interpreted, data, registers, repeat, &genericOut);
     std::printf(" %16.1f | %7.1fx | %10.1f | %12.1f | %7.1fx |\n", double(r.size) / 1e6 / seconds,
                 seconds / nativeSeconds, stepsPerByte, double(r.size) / 1e6 / genericSeconds,
                 genericSeconds / nativeSeconds);

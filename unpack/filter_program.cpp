@@ -201,6 +201,6 @@ void disableProgram(FilterProgram* program) {
   translateProgram(program);
 }
 
-bool runProgram(FilterVm* vm, const FilterProgram* program) {
+bool runProgram(FilterVm* vm, FilterProgram* program) {
   return vmRun(vm, program->steps.data, program->commands.data, program->commands.size);
 }

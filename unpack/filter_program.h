@@ -26,5 +26,6 @@ void prepareProgram(FilterProgram* program, const uint8_t* code, uint32_t length
 // After a failed run: the program does nothing from then on.
 void disableProgram(FilterProgram* program);
 
-// Runs the program on the machine's current state (vmRun).
-bool runProgram(FilterVm* vm, const FilterProgram* program);
+// Runs the program on the machine's current state (vmRun). Writes to immediates change the
+// program's commands, which the filter's later runs then see.
+bool runProgram(FilterVm* vm, FilterProgram* program);

@@ -32,25 +32,31 @@ uint32_t readOperand(const FilterVm* vm, const VmOperand& op, bool byteMode) {
   return byteMode ? value & BYTE_MASK : value;
 }
 
-// A byte-mode write changes one byte, of memory or of a register alike (its upper 24 bits
-// stay). Writes to immediates are dropped: the program is shared by every run of the
-// filter, and a run's output must not depend on the runs before it.
-void writeOperand(FilterVm* vm, const VmOperand& op, bool byteMode, uint32_t value) {
-  switch (op.kind) {
-    case VM_OPERAND_REGISTER:
-      vm->r[op.reg] = byteMode ? (vm->r[op.reg] & ~BYTE_MASK) | (value & BYTE_MASK) : value;
-      break;
-    case VM_OPERAND_MEMORY:
-    case VM_OPERAND_ABSOLUTE: {
-      uint8_t* const cell = vm->memory + operandAddress(vm, op);
-      if (byteMode) {
-        cell[0] = uint8_t(value);
-      } else {
-        storeLe32(cell, value);
-      }
-      break;
+// What a write leaves in a register or an immediate: the value, or in byte mode its low
+// byte alone, the upper 24 bits staying.
+uint32_t mergeWidth(uint32_t cell, uint32_t value, bool byteMode) {
+  return byteMode ? (cell & ~BYTE_MASK) | (value & BYTE_MASK) : value;
+}
+
+// A byte-mode write changes one byte, of memory, a register or an immediate alike. An
+// immediate names its own value field, so a write to it changes the command: the command
+// reads the new value when it runs again, later in this run and in every later run of the
+// program, which all runs of the filter share. Streams may rely on that, so such a write is
+// kept although it makes a run depend on the runs before it. Immediates come last, as
+// writes to them are rare; inline, as without the hint the compiler makes a call of every
+// result the generic handler writes.
+inline void writeOperand(FilterVm* vm, VmOperand* op, bool byteMode, uint32_t value) {
+  if (op->kind == VM_OPERAND_REGISTER) {
+    vm->r[op->reg] = mergeWidth(vm->r[op->reg], value, byteMode);
+  } else if (op->kind == VM_OPERAND_MEMORY || op->kind == VM_OPERAND_ABSOLUTE) {
+    uint8_t* const cell = vm->memory + operandAddress(vm, *op);
+    if (byteMode) {
+      cell[0] = uint8_t(value);
+    } else {
+      storeLe32(cell, value);
     }
-    default: break;
+  } else if (op->kind == VM_OPERAND_IMMEDIATE) {
+    op->value = mergeWidth(op->value, value, byteMode);
   }
 }
 
@@ -99,14 +105,14 @@ void popAll(FilterVm* vm) {
 }
 
 // The commands that compute a value from a and b and write it to a; false for the others.
-bool computeArithmetic(FilterVm* vm, const VmCommand& c) {
-  const bool byteMode = c.byteMode;
-  const uint32_t a = readOperand(vm, c.a, byteMode);
-  const uint32_t b = readOperand(vm, c.b, byteMode);
+bool computeArithmetic(FilterVm* vm, VmCommand* c) {
+  const bool byteMode = c->byteMode;
+  const uint32_t a = readOperand(vm, c->a, byteMode);
+  const uint32_t b = readOperand(vm, c->b, byteMode);
   const uint32_t mask = widthMask(byteMode);
   const uint32_t carryIn = vm->flags & VM_FLAG_CARRY;
   uint32_t r = 0;
-  switch (c.opcode) {
+  switch (c->opcode) {
     case VM_ADD: r = (a + b) & mask; vm->flags = addFlags(a, r, byteMode); break;
     case VM_SUB: r = a - b; vm->flags = subtractFlags(a, r); break;
     case VM_INC: r = (a + 1) & mask; vm->flags = zeroSign(r); break;
@@ -140,47 +146,47 @@ bool computeArithmetic(FilterVm* vm, const VmCommand& c) {
       break;
     default: return false;
   }
-  writeOperand(vm, c.a, byteMode, r);
+  writeOperand(vm, &c->a, byteMode, r);
   return true;
 }
 
 // The commands that move data or set flags without a computed result; false for others.
-bool moveData(FilterVm* vm, const VmCommand& c) {
-  const bool byteMode = c.byteMode;
-  switch (c.opcode) {
-    case VM_MOV: writeOperand(vm, c.a, byteMode, readOperand(vm, c.b, byteMode)); return true;
+bool moveData(FilterVm* vm, VmCommand* c) {
+  const bool byteMode = c->byteMode;
+  switch (c->opcode) {
+    case VM_MOV: writeOperand(vm, &c->a, byteMode, readOperand(vm, c->b, byteMode)); return true;
     case VM_CMP: {
-      const uint32_t a = readOperand(vm, c.a, byteMode);
-      vm->flags = subtractFlags(a, a - readOperand(vm, c.b, byteMode));
+      const uint32_t a = readOperand(vm, c->a, byteMode);
+      vm->flags = subtractFlags(a, a - readOperand(vm, c->b, byteMode));
       return true;
     }
     case VM_TEST:
-      vm->flags = zeroSign(readOperand(vm, c.a, byteMode) & readOperand(vm, c.b, byteMode));
+      vm->flags = zeroSign(readOperand(vm, c->a, byteMode) & readOperand(vm, c->b, byteMode));
       return true;
-    case VM_MOVZX: writeOperand(vm, c.a, false, readOperand(vm, c.b, true)); return true;
+    case VM_MOVZX: writeOperand(vm, &c->a, false, readOperand(vm, c->b, true)); return true;
     case VM_MOVSX:
-      writeOperand(vm, c.a, false, uint32_t(int32_t(int8_t(readOperand(vm, c.b, true)))));
+      writeOperand(vm, &c->a, false, uint32_t(int32_t(int8_t(readOperand(vm, c->b, true)))));
       return true;
     case VM_XCHG: {
-      const uint32_t a = readOperand(vm, c.a, byteMode);
-      writeOperand(vm, c.a, byteMode, readOperand(vm, c.b, byteMode));
-      writeOperand(vm, c.b, byteMode, a);
+      const uint32_t a = readOperand(vm, c->a, byteMode);
+      writeOperand(vm, &c->a, byteMode, readOperand(vm, c->b, byteMode));
+      writeOperand(vm, &c->b, byteMode, a);
       return true;
     }
-    case VM_PUSH: push(vm, readOperand(vm, c.a, false)); return true;
-    case VM_POP: writeOperand(vm, c.a, false, pop(vm)); return true;
+    case VM_PUSH: push(vm, readOperand(vm, c->a, false)); return true;
+    case VM_POP: writeOperand(vm, &c->a, false, pop(vm)); return true;
     case VM_PUSHA: pushAll(vm); return true;
     case VM_POPA: popAll(vm); return true;
     case VM_PUSHF: push(vm, vm->flags); return true;
     case VM_POPF: vm->flags = pop(vm); return true;
     case VM_NOP: return true;
-    case VM_STANDARD: runBuiltin(vm, c.a.value); return true;
+    case VM_STANDARD: runBuiltin(vm, c->a.value); return true;
     default: return false;
   }
 }
 
 // Any command other than a control transfer, the slow way round: kinds decided per access.
-void runCommand(FilterVm* vm, const VmCommand& c) {
+void runCommand(FilterVm* vm, VmCommand* c) {
   if (!moveData(vm, c)) computeArithmetic(vm, c);
 }
 
@@ -292,6 +298,10 @@ OperandForm formOf(const VmCommand& c) {
   return OperandForm((aRegister ? FORM_RV : FORM_MV) + (isMemory(c.b) ? 1 : 0));
 }
 
+// A command that writes an immediate (its first operand, or the second of xchg) always gets
+// the generic handler, which writes the command's own operand; the other handlers read
+// immediates from the step, where translation copied them. No form has an immediate first
+// operand, xchg has no form handlers, and jumps, call and push only read theirs.
 StepHandler handlerOf(const VmCommand& c, bool formHandlers) {
   if (c.opcode >= VM_OPCODE_COUNT) return STEP_GENERIC;
   const bool immediate = c.a.kind == VM_OPERAND_IMMEDIATE;
@@ -412,7 +422,7 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
 // Two-operand handlers read both operands at the command's width (a 32-bit load masked to a
 // byte is safe at any masked address thanks to the slack), compute, and write the result at
 // that width: into a register's low byte alone in byte mode.
-bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count) {
+bool vmRun(FilterVm* vm, const VmStep* steps, VmCommand* commands, uint32_t count) {
 // The handlers of the operand forms, in the order of their steps: name, first operand (a
 // register or memory), how the second is read, the body, where the handler goes on. BODY
 // computes res (preset to a) and the flags from a and b at the width w.
@@ -610,7 +620,7 @@ popR:
   goto next;
 generic:
   vm->flags = flags;
-  runCommand(vm, commands[s - steps]);
+  runCommand(vm, &commands[s - steps]);
   flags = vm->flags;
 next:
   ++s;
@@ -685,7 +695,7 @@ fail:
 #undef VM_SAR_BODY
 }
 
-bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers) {
+bool vmExecute(FilterVm* vm, VmCommand* commands, uint32_t count, bool formHandlers) {
   GrowArray<VmStep> steps;
   arrayInit(&steps);
   vmTranslate(commands, count, &steps, formHandlers);

@@ -50,7 +50,7 @@ enum VmOpcode : uint8_t {
 enum VmOperandKind : uint8_t {
   VM_OPERAND_NONE,
   VM_OPERAND_REGISTER,  // reg
-  VM_OPERAND_IMMEDIATE,  // value; read-only, so runs never change the shared program
+  VM_OPERAND_IMMEDIATE,  // value; a write changes it in the program, for later runs too
   VM_OPERAND_MEMORY,  // [reg + value]
   VM_OPERAND_ABSOLUTE,  // [value]
 };
@@ -105,11 +105,13 @@ void vmTranslate(const VmCommand* commands, uint32_t count, GrowArray<VmStep>* s
 // Runs commands[0..count) from command 0 on the current machine state, given their steps
 // from vmTranslate. False when the step budget ran out at a taken jump, call or ret. A
 // jump, call or ret to an index at or past count, and a ret on an empty stack, end the run
-// successfully.
-bool vmRun(FilterVm* vm, const VmStep* steps, const VmCommand* commands, uint32_t count);
+// successfully. A command that writes one of its immediate operands changes it in
+// commands[], where the command reads it when it runs again, in this run or a later one;
+// the steps stay valid.
+bool vmRun(FilterVm* vm, const VmStep* steps, VmCommand* commands, uint32_t count);
 
 // vmRun on commands translated for this run alone.
-bool vmExecute(FilterVm* vm, const VmCommand* commands, uint32_t count, bool formHandlers = true);
+bool vmExecute(FilterVm* vm, VmCommand* commands, uint32_t count, bool formHandlers = true);
 
 // Right shift that keeps the sign, spelled out since shifting a negative value is not
 // portable arithmetic.

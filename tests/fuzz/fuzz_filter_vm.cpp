@@ -9,9 +9,10 @@
 // 2 a run of patterned window bytes (a count byte times 64, and a seed byte); 3 a flush,
 // then a control byte: bit 0 drops all filters, bit 1 (when nothing is pending) moves the
 // window's positions to (bits 2-7) × 64 bytes before its end, so ranges wrap.
-// Each newly defined program also runs on a copy of the machine twice, with the
-// interpreter's operand-form handlers and through its generic handler alone, which must
-// leave the same machine.
+// Each newly defined program also runs twice, each time on a copy of the machine and of
+// the program's commands (a run may write its immediates), with the interpreter's
+// operand-form handlers and through its generic handler alone, which must leave the same
+// machine.
 #include <stdint.h>
 #include <string.h>
 
@@ -85,8 +86,8 @@ void runFrom(FilterVm* vm, const FilterVm& start, const FilterProgram& program, 
   memcpy(vm->r, COMPARE_REGISTERS, sizeof COMPARE_REGISTERS);
   vm->flags = 0;
   vm->stepBudget = start.stepBudget;
-  const bool finished = formHandlers ? runProgram(vm, &program)
-                                     : vmExecute(vm, program.commands.data, program.commands.size, false);
+  std::vector<VmCommand> commands(program.commands.data, program.commands.data + program.commands.size);
+  const bool finished = vmExecute(vm, commands.data(), uint32_t(commands.size()), formHandlers);
   vm->flags |= finished ? 0 : 0x100;  // a result the flags never hold
 }
 

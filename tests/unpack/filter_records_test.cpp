@@ -16,6 +16,7 @@ using filtertest::FilterFixture;
 using filtertest::RecordBuilder;
 using filtertest::abs;
 using filtertest::imm;
+using filtertest::mem;
 using filtertest::reg;
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -265,6 +266,25 @@ TEST(FilterSchedule, RunsSeeTheirPositionCountStaticAndPersistentData) {
   EXPECT_EQ(loadLe32(second), 17u);
   EXPECT_EQ(loadLe32(second + 8), 1u);
   EXPECT_EQ(second[12], 7);  // kept from the first run
+}
+
+// A write to an immediate changes the filter's program, which its runs share: the command
+// reads the value it wrote when it runs again, later in the same run and in the next run.
+// Here each lap swaps four bytes of the range with the immediate, which starts as "ABCD".
+TEST(FilterSchedule, ImmediatesWrittenByARunStayForTheRestOfItAndTheNextRun) {
+  Assembler a;
+  a.op(VM_XCHG, mem(1), imm(0x44434241));
+  a.op(VM_ADD, reg(1), imm(4));
+  a.op(VM_CMP, reg(1), reg(4));  // R4: the range's length
+  a.op(VM_JB, imm(256));  // to command 0
+  FilterFixture f;
+  ASSERT_TRUE(f.record(RecordBuilder().number(1).start(0).length(8).code(a.code())));
+  f.put(bytesOf("abcdefgh"));
+  f.flush();
+  ASSERT_TRUE(f.record(RecordBuilder().start(0)));
+  f.put(bytesOf("ijklmnop"));
+  f.flush();
+  EXPECT_EQ(lztest::text(f.stream.output), "ABCDabcdefghijkl");
 }
 
 // A program that runs out of steps yields what the global area names (here the range as

@@ -189,17 +189,59 @@ TEST(FilterVm, CallReturnsAfterItselfAndTransfersOutsideTheProgramEndTheRun) {
   }
 }
 
-// Writes to an immediate operand are dropped, so a second run of the same commands sees
-// the immediate as the code gave it.
-TEST(FilterVm, ImmediatesAreNotChangedByWrites) {
-  Machine m;
-  const std::vector<VmCommand> program = {C(VM_XCHG, I(7), R(0)), C(VM_INC, I(7)), C(VM_MOV, R(1), I(7))};
-  for (int run = 0; run < 2; ++run) {
-    m.vm.r[0] = 99;
-    EXPECT_TRUE(m.run(program));
-    EXPECT_EQ(m.vm.r[0], 7u) << run;
-    EXPECT_EQ(m.vm.r[1], 7u) << run;
+struct ImmediateWriteCase {
+  const char* what;
+  VmCommand command;
+  uint32_t r0;
+  uint32_t wantR0;
+  uint32_t wantImmediate;  // the value of the command's immediate operand afterwards
+};
+
+// An immediate operand names its own value field, so a command that writes it changes the
+// command: 32 bits, or in byte mode the low byte alone, as a register would.
+TEST(FilterVm, WritesToAnImmediateChangeTheCommandsOperand) {
+  const ImmediateWriteCase cases[] = {
+      {"mov", C(VM_MOV, I(7), R(0)), 99, 99, 99},
+      {"xchg, the immediate first", C(VM_XCHG, I(7), R(0)), 99, 7, 99},
+      {"xchg, the immediate second", C(VM_XCHG, R(0), I(7)), 99, 7, 99},
+      {"add", C(VM_ADD, I(7), R(0)), 5, 5, 12},
+      {"inc", C(VM_INC, I(7)), 0, 0, 8},
+      {"neg", C(VM_NEG, I(1)), 0, 0, 0xFFFFFFFF},
+      {"movsx writes 32 bits", C(VM_MOVSX, I(7), R(0)), 0x80, 0x80, 0xFFFFFF80},
+      {"byte mode keeps the upper bits", B(VM_MOV, I(0x1234), R(0)), 0x5678, 0x5678, 0x1278},
+  };
+  for (const ImmediateWriteCase& c : cases) {
+    for (const bool formHandlers : {true, false}) {
+      Machine m;
+      m.vm.r[0] = c.r0;
+      std::vector<VmCommand> program = {c.command, C(VM_RET)};
+      EXPECT_TRUE(vmExecute(&m.vm, program.data(), uint32_t(program.size()), formHandlers)) << c.what;
+      EXPECT_EQ(m.vm.r[0], c.wantR0) << c.what;
+      const VmOperand& immediate = program[0].a.kind == VM_OPERAND_IMMEDIATE ? program[0].a : program[0].b;
+      EXPECT_EQ(immediate.value, c.wantImmediate) << c.what << (formHandlers ? "" : ", generic");
+    }
   }
+}
+
+// The command reads what it wrote when it runs again, in this run and in the next run of
+// the same commands: each lap swaps R0 with the immediate and adds R0 to R1.
+TEST(FilterVm, ACommandRunAgainReadsTheImmediateItWrote) {
+  Machine m;
+  std::vector<VmCommand> program = {C(VM_XCHG, R(0), I(5)), C(VM_ADD, R(1), R(0)), C(VM_DEC, R(2)),
+                                    C(VM_JNZ, I(0)), C(VM_RET)};
+  const uint32_t count = uint32_t(program.size());
+  m.vm.r[0] = 100;
+  m.vm.r[2] = 3;
+  EXPECT_TRUE(vmExecute(&m.vm, program.data(), count));
+  EXPECT_EQ(m.vm.r[1], 5u + 100 + 5);
+  EXPECT_EQ(m.vm.r[0], 5u);
+  EXPECT_EQ(program[0].b.value, 100u);
+
+  m.vm.r[1] = 0;
+  m.vm.r[2] = 3;
+  EXPECT_TRUE(vmExecute(&m.vm, program.data(), count));
+  EXPECT_EQ(m.vm.r[1], 100u + 5 + 100);
+  EXPECT_EQ(program[0].b.value, 5u);
 }
 
 // Every command counts one step before it runs; a taken transfer fails once the budget is
@@ -320,7 +362,7 @@ TEST(FilterVm, AComparisonRunWithItsJumpStaysTwoCommands) {
   EXPECT_EQ(m.vm.r[1], 7u);  // the carry from before: cmp 0, 0 would have cleared it
   EXPECT_EQ(m.vm.stepsUsed, 4u);
 
-  const std::vector<VmCommand> loop = {C(VM_CMP, R(0), R(0)), C(VM_JZ, I(0))};  // two steps a lap
+  std::vector<VmCommand> loop = {C(VM_CMP, R(0), R(0)), C(VM_JZ, I(0))};  // two steps a lap
   for (const uint32_t budget : {2u, 3u, 4u, 7u}) {
     Machine formed, generic;
     formed.vm.stepBudget = budget;
@@ -337,7 +379,7 @@ TEST(FilterVm, AComparisonRunWithItsJumpStaysTwoCommands) {
 // and a budget that ends at their jump fails the run there, leaving what the commands before
 // it left: the same as command by command, for every budget up to a few laps of each loop.
 TEST(FilterVm, FusedAbsoluteValuesStayCommandsForJumpsAndTheBudget) {
-  const std::vector<VmCommand> loops[] = {
+  std::vector<VmCommand> loops[] = {
       // The jns taken on every lap, then never: R0 counts up from 1 and the difference falls below 0.
       {C(VM_MOV, R(1), R(0)), C(VM_SUB, R(1), I(3)), C(VM_JNS, I(4)), C(VM_NEG, R(1)), C(VM_ADD, A(0x100), R(1)),
        C(VM_INC, R(0)), C(VM_JMP, I(0))},
@@ -349,7 +391,7 @@ TEST(FilterVm, FusedAbsoluteValuesStayCommandsForJumpsAndTheBudget) {
       {C(VM_ADD, R(3), I(4)), C(VM_CMP, R(3), M(0)), C(VM_JNZ, I(0))},
       {C(VM_JMP, I(2)), C(VM_ADD, R(3), M(1)), C(VM_CMP, R(3), I(0x300)), C(VM_JB, I(1))},
   };
-  for (const std::vector<VmCommand>& loop : loops) {
+  for (std::vector<VmCommand>& loop : loops) {
     for (uint32_t budget = 1; budget <= 40; ++budget) {
       Machine formed, generic;
       for (Machine* m : {&formed, &generic}) {
