@@ -6,7 +6,10 @@
 # - the destination's disk filling up in the middle of a file: exit code 5, the partial
 #   file gone (a small tmpfs mounted for the case);
 # - a destination the module may not write to: the elevated copy is started, meets the
-#   same refusal, says so and does not re-launch again; the first copy ends with 0;
+#   same refusal, says so and does not re-launch again; both copies end with its code (1);
+# - a destination only the elevated copy gets to write to (it does not probe; the mount is
+#   made writable while it asks for the password): its exit code is the first copy's too,
+#   3 for damaged data and 255 for a cancelled password prompt;
 # - a rich-edit library planted beside the installer is never loaded.
 # The cases that mount a file system need root; without it they are skipped.
 # Usage: module_run_cases.sh TUL_EXE MODULE_EXE DRIVER_EXE SHOT_DIR PLANTED_DLL
@@ -145,7 +148,43 @@ if mount_small small 512k; then
     fail "no box from the elevated copy"
   fi
   finish
-  [ "$code" = 0 ] || fail "the copy that re-launched itself ended with $code, not 0"
+  [ "$code" = 1 ] || fail "the copy that re-launched itself ended with $code, not the elevated copy's 1"
+
+  (cd payload && run "$tul" a -q -p secret ../guarded.tul .)
+  python3 - guarded.tul <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[len(data) // 2] ^= 0x55
+open(sys.argv[1], "wb").write(data)
+PY
+  cat "$module" guarded.tul >guarded.exe
+  # answer at the elevated copy's password prompt, expected exit code of both copies
+  for row in "secret 3" "cancel 255"; do
+    read -r answer expected <<<"$row"
+    mount_small "guarded_$answer" 4m
+    mkdir "guarded_$answer/app"
+    mount -o remount,ro "$scratch/guarded_$answer"
+    start_installer . "$scratch/guarded.exe" -s "-d$(winpath "$scratch/guarded_$answer/app")" \
+      "-log$(winpath "$scratch/guarded_$answer.log")"
+    if drive wait "Enter password" 30000; then
+      mount -o remount,rw "$scratch/guarded_$answer"
+      if [ "$answer" = cancel ]; then
+        drive press "Enter password" 2
+      else
+        drive settext "Enter password" 101 "$answer"
+        drive press "Enter password" 1
+        drive wait Error 30000 && drive press Error 1
+        drive gone Error 5000 || true
+        drive wait "$caption" 5000 && drive press "$caption" 1
+      fi
+    else
+      fail "$answer: no password prompt from the elevated copy"
+    fi
+    finish
+    [ "$code" = "$expected" ] || fail "$answer: the first copy ended with $code, not the elevated copy's $expected"
+    [ "$(grep -c "Ended with exit code $expected" "guarded_$answer.log")" = 2 ] ||
+      fail "$answer: the log does not show both copies ending with $expected"
+  done
 else
   echo "SKIP: the full-disk and elevation cases need to mount a tmpfs (root)"
 fi
