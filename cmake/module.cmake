@@ -28,6 +28,15 @@ target_compile_options(sfx_module PRIVATE
   -Os -fno-inline-small-functions -ffunction-sections -fno-threadsafe-statics -fno-jump-tables
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns
   -fno-stack-protector -fno-ident -fomit-frame-pointer)
+# Code that runs once per run, file or block takes the smallest encodings (-Oz); the decoders,
+# the context model, the ciphers and the checksum, whose loops decide the extraction's
+# speed, stay at -Os. Only the module's own compilation of these files is meant (tul and
+# the tests compile them too).
+file(GLOB MODULE_SIZE_FIRST_SOURCES CONFIGURE_DEPENDS
+  app/*.cpp ui/*.cpp install/*.cpp extract/*.cpp archive/*.cpp files/*.cpp os/win32/*.cpp base/*.cpp)
+list(FILTER MODULE_SIZE_FIRST_SOURCES EXCLUDE REGEX "base/crc32[a-z_0-9]*\\.cpp$")
+set(MODULE_SIZE_FIRST_OPTION "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,sfx_module>:-Oz>")
+set_property(SOURCE ${MODULE_SIZE_FIRST_SOURCES} APPEND PROPERTY COMPILE_OPTIONS ${MODULE_SIZE_FIRST_OPTION})
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   set(MODULE_ENTRY _sfxEntry)
   # Windows promises 32-bit code only 4-byte stack alignment anyway; functions whose locals
@@ -45,7 +54,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     extract/service_handlers.cpp extract/volume_switch.cpp install/installation_flow.cpp
     ui/dialog_front_end.cpp ui/elevation.cpp)
   set_source_files_properties(${MODULE_LARGE_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS
-    "-maccumulate-outgoing-args;-mstack-arg-probe;-Wno-frame-larger-than")
+    "-maccumulate-outgoing-args;-mstack-arg-probe;-Wno-frame-larger-than;${MODULE_SIZE_FIRST_OPTION}")
 else()
   set(MODULE_ENTRY sfxEntry)
 endif()

@@ -6,27 +6,11 @@
 #include <windows.h>
 
 #include "base/memory.h"
-#include "base/strings.h"
 #include "install/script_passes.h"
 #include "ui/install_steps.h"
 #include "ui/module_state.h"
 #include "ui/start_dialog.h"
 #include "ui/windows_script_system.h"
-
-// Where the start dialog's destination box would stand: the temporary folder, -d, the
-// script's Path, or the current folder.
-static void chooseDestination(char* destination) {
-  const SfxSettings* const state = &moduleState.settings;
-  const char* chosen = state->tempFolder;
-  if (chosen[0] == 0) chosen = state->destPath;
-  if (chosen[0] == 0) chosen = state->proposedPath;
-  if (chosen[0] != 0) {
-    copyUpTo(destination, chosen, NAME_CAPACITY);
-    return;
-  }
-  const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, destination);
-  if (length == 0 || length >= DWORD(NAME_CAPACITY)) destination[0] = 0;
-}
 
 // The log of the run in the start dialog, in Close mode, when a person may be there to read it.
 static void showLog() {

@@ -23,9 +23,7 @@ bool runTempFolderPass(HWND dialog) {
   SfxSettings* const state = settings();
   runScript(moduleComment(), PASS_TEMP_FOLDER, nullptr, windowsScriptSystem(), state, nullptr);
   if (state->cancelState != CANCEL_NONE) return false;
-  if (dialog == nullptr) return true;
-  if (state->tempFolder[0] != 0) SetDlgItemTextA(dialog, STARTDLG_DESTINATION, state->tempFolder);
-  if (state->tempMode) {
+  if (dialog != nullptr && state->tempMode) {
     EnableWindow(GetDlgItem(dialog, STARTDLG_BROWSE), FALSE);
     EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
   }
@@ -48,11 +46,27 @@ static void runLaterPass(ScriptPass pass, const char* destination, ScriptActions
   runScript(moduleComment(), pass, destination, windowsScriptSystem(), settings(), actions);
 }
 
+void readCurrentFolder(char* folder) {
+  const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, folder);
+  if (length == 0 || length >= DWORD(NAME_CAPACITY)) folder[0] = 0;
+}
+
+void chooseDestination(char* destination) {
+  const SfxSettings* const state = settings();
+  const char* chosen = state->tempFolder;
+  if (chosen[0] == 0) chosen = state->destPath;
+  if (chosen[0] == 0) chosen = state->proposedPath;
+  if (chosen[0] != 0) {
+    copyUpTo(destination, chosen, NAME_CAPACITY);
+  } else {
+    readCurrentFolder(destination);
+  }
+}
+
 void runInstallation() {
   SfxSettings* const state = settings();
   char destination[NAME_CAPACITY];
-  const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, destination);
-  if (length == 0 || length >= DWORD(NAME_CAPACITY)) destination[0] = 0;
+  readCurrentFolder(destination);
   rememberDestination(destination);
   ScriptActions actions;
   initScriptActions(&actions);

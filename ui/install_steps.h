@@ -11,6 +11,12 @@
 // box (when there is a dialog), which TempMode locks. False when the user refused the question.
 bool runTempFolderPass(HWND dialog);
 
+// The current folder (empty when it does not fit NAME_CAPACITY bytes).
+void readCurrentFolder(char* folder);
+// The destination the switches and the script chose: the temporary folder, -d, the
+// script's Path, or the current folder. destination holds NAME_CAPACITY bytes.
+void chooseDestination(char* destination);
+
 // How an installation into a destination ended.
 enum InstallOutcome : uint8_t {
   INSTALL_DONE,  // installed, or cancelled: the run ends

@@ -10,9 +10,6 @@
 #include "ui/run_log.h"
 #include "ui/windows_script_system.h"
 
-// A licence was shown, so its answer belongs in the run log.
-static bool licenseShown;
-
 // False when the script gives no licence: the dialog ends at once, accepted.
 static bool initLicenseDialog(HWND dialog) {
   showModuleImages(dialog, LICENSE_BITMAP);
@@ -21,7 +18,6 @@ static bool initLicenseDialog(HWND dialog) {
   if (settings->licenseText == nullptr) return false;
   if (settings->licenseTitle[0] != 0) SetWindowTextA(dialog, settings->licenseTitle);
   showDialogText(&moduleState.licenseView, dialog, LICENSE_TEXT, settings->licenseText);
-  licenseShown = true;
   memFree(settings->licenseText);
   settings->licenseText = nullptr;
   return true;
@@ -39,15 +35,13 @@ static INT_PTR CALLBACK licenseDialogProc(HWND dialog, UINT message, WPARAM wPar
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) EndDialog(dialog, 1);
-      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 0);
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        writeRunLog(LOWORD(wParam) == IDOK ? "Licence accepted" : "Licence declined");
+        EndDialog(dialog, LOWORD(wParam) == IDOK);
+      }
       return TRUE;
     default: return FALSE;
   }
 }
 
-bool askLicense() {
-  const bool accepted = runModalDialog("LICENSEDLG", nullptr, licenseDialogProc, 0) == 1;
-  if (licenseShown || !accepted) writeRunLog(accepted ? "Licence accepted" : "Licence declined");
-  return accepted;
-}
+bool askLicense() { return runModalDialog("LICENSEDLG", nullptr, licenseDialogProc, 0) == 1; }

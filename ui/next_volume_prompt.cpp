@@ -11,6 +11,7 @@
 #include "res/resource_ids.h"
 #include "ui/localization.h"
 #include "ui/dialog_parts.h"
+#include "ui/install_steps.h"
 #include "ui/module_state.h"
 #include "ui/run_log.h"
 #include "ui/system_libraries.h"
@@ -43,10 +44,7 @@ static bool chooseFile(HWND owner, const char* title, char* name, const char* pa
   filter[used] = 0;
   char folder[NAME_CAPACITY];
   const bool noFolderPart = namePart(name) == name;
-  if (noFolderPart) {
-    const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, folder);
-    if (length == 0 || length >= DWORD(NAME_CAPACITY)) folder[0] = 0;
-  }
+  if (noFolderPart) readCurrentFolder(folder);
   OPENFILENAMEA dialog = {};
   dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   dialog.hwndOwner = owner;

@@ -56,12 +56,7 @@ static void replaceTextArea(HWND dialog) {
 
 static void showDestination(HWND dialog) {
   char folder[NAME_CAPACITY];
-  if (settings().destPath[0] != 0) {
-    copyUpTo(folder, settings().destPath, NAME_CAPACITY);
-  } else {
-    const DWORD length = GetCurrentDirectoryA(NAME_CAPACITY, folder);
-    if (length == 0 || length >= DWORD(NAME_CAPACITY)) folder[0] = 0;
-  }
+  chooseDestination(folder);
   SetDlgItemTextA(dialog, STARTDLG_DESTINATION, folder);
 }
 
@@ -81,9 +76,6 @@ static void applyDialogPass(HWND dialog) {
   SfxSettings* const state = &settings();
   runScript(moduleComment(), PASS_DIALOG, nullptr, windowsScriptSystem(), state, nullptr);
   if (state->hasTitle) SetWindowTextA(dialog, state->title);
-  if (state->proposedPath[0] != 0 && state->destPath[0] == 0) {
-    SetDlgItemTextA(dialog, STARTDLG_DESTINATION, state->proposedPath);
-  }
   if (state->displayText != nullptr && state->silentMode == SILENT_NONE) {
     showDialogText(&moduleState.textView, dialog, STARTDLG_TEXT, state->displayText);
   }
@@ -130,6 +122,7 @@ static INT_PTR onInitDialog(HWND dialog) {
       EndDialog(dialog, 1);
       return TRUE;
     }
+    showDestination(dialog);
   }
   if (settings().silentMode == SILENT_PROGRESS) EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
   // The dialog shows first, then the installation starts by itself.

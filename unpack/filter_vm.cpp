@@ -456,21 +456,33 @@ bool vmRun(FilterVm* vm, const VmStep* steps, VmCommand* commands, uint32_t coun
   X(cmpRVJump, R, VM_FROM_VALUE, VM_CMP_BODY, nextJump)       \
   X(cmpRMJump, R, VM_FROM_MEMORY, VM_CMP_BODY, nextJump)      \
   X(testRVJump, R, VM_FROM_VALUE, VM_TEST_BODY, nextJump)
+// Builds for speed keep the handlers' addresses. Builds for size keep their distances from
+// the first handler: a table of addresses needs a relocation entry per handler in a
+// relocatable image, the distances none.
 #if VM_FORM_HANDLERS
-#define VM_FORMED(LABEL) &&LABEL,
+#define VM_ENTRY(LABEL) &&LABEL
+#define VM_FORMED(LABEL) VM_ENTRY(LABEL),
+  typedef const void* HandlerEntry;
+#define VM_DISPATCH(INDEX) goto* HANDLERS[INDEX]
 #else
-#define VM_FORMED(LABEL) &&generic,
+#define VM_ENTRY(LABEL) \
+  static_cast<int32_t>(reinterpret_cast<const char*>(&&LABEL) - reinterpret_cast<const char*>(&&end))
+#define VM_FORMED(LABEL) VM_ENTRY(generic),
+  typedef int32_t HandlerEntry;
+#define VM_DISPATCH(INDEX) goto* (reinterpret_cast<const char*>(&&end) + HANDLERS[INDEX])
 #endif
 #define VM_ANY_WIDTH_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME)
 #define VM_WORD_ENTRY(NAME, A, READ_B, BODY, THEN) VM_FORMED(NAME##Word)
-  static const void* const HANDLERS[] = {
-      &&end, &&generic, &&jump, &&jumpOperand, &&call, &&callOperand, &&ret, &&push, &&popR, VM_FORMED(absolute)
+  static const HandlerEntry HANDLERS[] = {
+      VM_ENTRY(end), VM_ENTRY(generic), VM_ENTRY(jump), VM_ENTRY(jumpOperand), VM_ENTRY(call),
+      VM_ENTRY(callOperand), VM_ENTRY(ret), VM_ENTRY(push), VM_ENTRY(popR), VM_FORMED(absolute)
       VM_FORMED(distanceSub) VM_FORMED(distanceAdd)
       VM_FORMED(addCmpVV) VM_FORMED(addCmpVM) VM_FORMED(addCmpMV) VM_FORMED(addCmpMM)
       VM_FORMED_HANDLERS(VM_ANY_WIDTH_ENTRY)
       VM_FORMED_HANDLERS(VM_WORD_ENTRY)
   };
   static_assert(sizeof HANDLERS / sizeof HANDLERS[0] == STEP_HANDLER_COUNT, "a label for every handler");
+#undef VM_ENTRY
 #undef VM_FORMED
 #undef VM_ANY_WIDTH_ENTRY
 #undef VM_WORD_ENTRY
@@ -625,7 +637,7 @@ generic:
 next:
   ++s;
 dispatch:
-  goto* HANDLERS[s->handler];
+  VM_DISPATCH(s->handler);
 
 jump:
   if (((flags & s->db) != 0) == (s->invert != 0)) goto next;
@@ -674,6 +686,7 @@ fail:
 #undef VM_CELL_B
 #undef VM_VALUE_B
 #undef VM_FORMED_HANDLERS
+#undef VM_DISPATCH
 #undef VM_HANDLER_R
 #undef VM_HANDLER_M
 #undef VM_ANY_WIDTH_HANDLER
