@@ -108,6 +108,7 @@ bool processArchive(ExtractSession* session, ExtractOptions* options) {
   if (options->password[0] != 0) copyUpTo(session->password, options->password, PASSWORD_CAPACITY);
   session->stream.volumes.continuesInNextVolume = false;
   session->lastFileExtracted = false;
+  session->lastFileTested = false;
   session->avSeen = false;
   for (;;) {
     const int32_t size = reader.readHeader();
@@ -152,7 +153,7 @@ bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReade
     case AV_BLOCK_79: session->avSeen = true; break;
     case SERVICE_BLOCK:
       if (strEqual(reader->serviceHeader.name, SERVICE_AV)) session->avSeen = true;
-      if (session->lastFileExtracted) applyFollowingService(session, options, reader);
+      if (session->lastFileExtracted || session->lastFileTested) applyFollowingService(session, options, reader);
       if (session->cancelled) return false;
       break;
     default: break;
@@ -294,7 +295,10 @@ static bool handleFolder(ExtractSession* session, const ExtractOptions* options,
   FileHeader* const header = entry->header;
   reader->seekToNextBlock();
   ++session->filesDone;
-  if (options->action == ACTION_TEST) return true;
+  if (options->action == ACTION_TEST) {
+    session->lastFileTested = true;
+    return true;
+  }
   bool cancelled = false;
   session->lastFileExtracted =
       createFolderEntry(options, session->outputName, session->outputWideName, header->attributes, &header->mtime,
@@ -377,10 +381,11 @@ static bool discardEntry(ExtractSession* session, ArchiveReader* reader, const E
   return decodeAndMoveOn(session, reader, entry);
 }
 
+// The service blocks after a good file are checked as an extraction would check them.
 static bool testEntry(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
   ++session->filesDone;
   if (!decodeAndMoveOn(session, reader, entry)) return false;
-  checkEntry(session, reader, entry);
+  session->lastFileTested = checkEntry(session, reader, entry);
   return true;
 }
 
@@ -474,6 +479,7 @@ static bool isVolumeLabel(const FileHeader* header) {
 static bool processFileBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader) {
   FileHeader* const header = &reader->fileHeader;
   session->lastFileExtracted = false;
+  session->lastFileTested = false;
   if (session->avSeen) return false;
   // Every named file has been found: the rest of the archive need not be read.
   if (!options->scanAll && options->masks.count <= uint32_t(session->matchedCount) && session->onlyExactMatches) {

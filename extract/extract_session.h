@@ -25,6 +25,7 @@ struct ExtractSession {
   WideChar archiveWideName[NAME_CAPACITY];
   char password[PASSWORD_CAPACITY];  // for file data; wiped when the session ends
   bool lastFileExtracted;  // service blocks that follow apply to this output
+  bool lastFileTested;  // the last entry was tested and found good: blocks that follow are checked
   bool outputPreallocated;  // the current output was given its full size before the data
   char outputName[NAME_CAPACITY];
   WideChar outputWideName[NAME_CAPACITY];  // empty unless the entry has a Unicode name

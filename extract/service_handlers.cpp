@@ -1,6 +1,9 @@
-// The service blocks that follow an extracted file: its security descriptor ("ACL"), set on
-// the file, and its alternate data streams ("STM"), each written as the file's "name:stream".
-// Both happen only where the file system keeps them; a failure is recorded in the exit code
+// The service blocks that follow an extracted or tested file: its security descriptor
+// ("ACL"), set on the file, and its alternate data streams ("STM"), each written as the
+// file's "name:stream". Every block is read and checked (its data, a stream's name) on every
+// system, so a test run, or a run where the file system keeps neither, ends with the exit
+// code an extraction on Windows gives; only setting the descriptor and writing the stream
+// wait for an extraction where the system keeps them. A failure is recorded in the exit code
 // and the extraction goes on.
 #include "extract/service_handlers.h"
 
@@ -27,20 +30,27 @@ const WideChar STREAM_SEPARATOR = ':';
 // A one-character target gets this in front, so that "a:s" cannot be read as drive a:.
 const WideChar CURRENT_FOLDER[] = {'.', '\\', 0};
 
-void applySecurity(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* name, const WideChar* wideName) {
-  if (!osHasFileSecurity()) return;
+// Whether the blocks of this run are applied after their checks: the run writes files, and
+// the system keeps descriptors and streams.
+bool appliesBlocks(const ExtractOptions* options) { return options->action == ACTION_EXTRACT && osHasFileSecurity(); }
+
+void setSecurity(const char* name, const WideChar* wideName, const uint8_t* descriptor) {
+  if (!privilegesTried) {
+    privilegesTried = true;
+    securityPrivilegeHeld = osEnableBackupPrivileges();
+  }
+  uint32_t information = OS_SECURITY_OWNER | OS_SECURITY_GROUP | OS_SECURITY_DACL;
+  if (securityPrivilegeHeld) information |= OS_SECURITY_SACL;
+  // The message for this case has no text; the warning is the exit code.
+  if (!osSetFileSecurity(name, wideName, information, descriptor)) setCode(EXIT_WARNING);
+}
+
+// The descriptor is unpacked whole, which checks it, and then set when apply is true.
+void handleSecurity(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* name, const WideChar* wideName,
+                    bool apply) {
   GrowArray<uint8_t> descriptor;
   arrayInit(&descriptor);
-  if (unpackServiceData(unpacker, reader, &descriptor, nullptr)) {
-    if (!privilegesTried) {
-      privilegesTried = true;
-      securityPrivilegeHeld = osEnableBackupPrivileges();
-    }
-    uint32_t information = OS_SECURITY_OWNER | OS_SECURITY_GROUP | OS_SECURITY_DACL;
-    if (securityPrivilegeHeld) information |= OS_SECURITY_SACL;
-    // The message for this case has no text; the warning is the exit code.
-    if (!osSetFileSecurity(name, wideName, information, descriptor.data)) setCode(EXIT_WARNING);
-  }
+  if (unpackServiceData(unpacker, reader, &descriptor, nullptr) && apply) setSecurity(name, wideName, descriptor.data);
   arrayClear(&descriptor);
 }
 
@@ -106,10 +116,8 @@ void restoreTarget(const char* name, const WideChar* wideName, const TargetState
   setAttributes(name, wideName, state.attributes);
 }
 
-void writeStream(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* name, const WideChar* wideName) {
-  if (!osHasFileSecurity()) return;
-  WideChar path[NAME_CAPACITY];
-  if (!buildStreamName(reader, name, wideName, path)) return;
+void writeStream(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* name, const WideChar* wideName,
+                 const WideChar* path) {
   const TargetState state = keepTarget(name, wideName);
   char narrowPath[NAME_CAPACITY];
   if (!toNarrow(path, narrowPath, NAME_CAPACITY)) narrowPath[0] = 0;
@@ -121,14 +129,27 @@ void writeStream(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* n
   restoreTarget(name, wideName, state);
 }
 
+// The stream's name is checked first; the data is then written beside the target when
+// apply is true, and otherwise only unpacked, which checks it.
+void handleStream(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* name, const WideChar* wideName,
+                  bool apply) {
+  WideChar path[NAME_CAPACITY];
+  if (!buildStreamName(reader, name, wideName, path)) return;
+  if (apply) {
+    writeStream(unpacker, reader, name, wideName, path);
+  } else {
+    unpackServiceData(unpacker, reader, nullptr, nullptr);
+  }
+}
+
 }  // namespace
 
 void applyServiceBlock(const ExtractOptions* options, ServiceUnpacker* unpacker, ArchiveReader* reader,
                        const char* outputName, const WideChar* outputWideName) {
   const char* const serviceName = reader->serviceHeader.name;
   if (options->restoreSecurity && strEqual(serviceName, SERVICE_SECURITY)) {
-    applySecurity(unpacker, reader, outputName, outputWideName);
+    handleSecurity(unpacker, reader, outputName, outputWideName, appliesBlocks(options));
   } else if (strEqual(serviceName, SERVICE_STREAM)) {
-    writeStream(unpacker, reader, outputName, outputWideName);
+    handleStream(unpacker, reader, outputName, outputWideName, appliesBlocks(options));
   }
 }

@@ -1,5 +1,5 @@
-// The service blocks that follow an extracted file: its security descriptor ("ACL") and its
-// alternate data streams ("STM").
+// The service blocks that follow an extracted or tested file: its security descriptor
+// ("ACL") and its alternate data streams ("STM").
 #pragma once
 
 #include "base/types.h"
@@ -8,7 +8,8 @@ class ArchiveReader;
 struct ExtractOptions;
 struct ServiceUnpacker;
 
-// Hands the reader's current service block, which follows an extracted file, to its
-// handler; outputWideName may be null.
+// Hands the reader's current service block, which follows an extracted or tested file, to
+// its handler, which checks it and, when the run extracts and the system keeps descriptors
+// and streams, applies it to the output; outputWideName may be null.
 void applyServiceBlock(const ExtractOptions* options, ServiceUnpacker* unpacker, ArchiveReader* reader,
                        const char* outputName, const WideChar* outputWideName);

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "files/error_state.h"
@@ -191,6 +192,51 @@ TEST_F(ServiceBlockTest, ADamagedDescriptorIsNotSet) {
   resetDestination();
   EXPECT_EQ(extract(archiveOf({fileBlock(target("host.txt")), fileBlock(service("ACL", kDescriptor))})), 0);
   EXPECT_TRUE(securityDouble().calls.empty());
+}
+
+// A run that does not apply the blocks, a test or an extraction where the system keeps
+// neither streams nor descriptors, still reads and checks every one and ends with the code
+// of a run that applies them (the cases above), with nothing set or written beside its
+// target. (A run that sets a descriptor is left out: the privileges are asked for once.)
+TEST_F(ServiceBlockTest, BlocksAreCheckedAlikeWhetherTheyAreAppliedOrNot) {
+  FileBlock damagedDescriptor = service("ACL", kDescriptor);
+  damagedDescriptor.crc = crc32Of("other");
+  FileBlock damagedStream = streamBlock(u":s1", "stream bytes");
+  damagedStream.crc = crc32Of("other bytes");
+  const struct {
+    const char* description;
+    FileBlock block;
+    int code;
+  } blocks[] = {
+      {"a good descriptor", service("ACL", kDescriptor), 0},
+      {"a good stream", streamBlock(u":s1", "stream bytes"), 0},
+      {"a damaged descriptor", damagedDescriptor, EXIT_CRC_ERROR},
+      {"a damaged stream", damagedStream, EXIT_CRC_ERROR},
+      {"a stream name without the separator", streamBlock(u"s1", "stream bytes"), EXIT_CRC_ERROR},
+      {"a stream name too long", streamBlock(u":" + std::u16string(1100, u'x'), "s"), EXIT_CRC_ERROR},
+  };
+  const struct {
+    const char* description;
+    bool systemKeepsThem;
+    ExtractAction action;
+  } runs[] = {
+      {"tested where the system keeps them", true, ACTION_TEST},
+      {"extracted where it keeps none", false, ACTION_EXTRACT},
+      {"tested where it keeps none", false, ACTION_TEST},
+  };
+  for (const auto& b : blocks) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(b.description) + ", " + r.description);
+      SetUp();
+      securityDouble().available = r.systemKeepsThem;
+      options.action = r.action;
+      EXPECT_EQ(extract(archiveOf({fileBlock(target("host.txt")), fileBlock(b.block)})), b.code) << errorLines();
+      EXPECT_TRUE(securityDouble().calls.empty());
+      const size_t written = r.action == ACTION_EXTRACT ? 1 : 0;
+      EXPECT_EQ(size_t(std::distance(fs::directory_iterator(kDestination), fs::directory_iterator())), written);
+      TearDown();
+    }
+  }
 }
 
 // The privileges are asked for once per process: the parts set with the security privilege

@@ -1,6 +1,6 @@
 // Security descriptors and alternate data streams the writer stores after a file, restored
-// by the extraction loop through the platform double: packed, solid, encrypted, and cut
-// over volumes.
+// by the extraction loop through the platform double, and checked by a test without being
+// applied: packed, solid, encrypted, and cut over volumes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,16 +103,17 @@ struct ServiceWriterTest : ::testing::Test {
   std::vector<std::string> names;
 };
 
+const WriterCase kCases[] = {
+    {"stored", 0, false, false, 0},
+    {"packed", 3, false, false, 0},
+    {"solid", 3, true, false, 0},
+    {"encrypted", 3, false, true, 0},
+    {"cut over volumes", 0, false, false, 700},
+    {"encrypted solid over volumes", 3, true, true, 400},
+};
+
 TEST_F(ServiceWriterTest, DescriptorsAndStreamsComeBackWithTheirFiles) {
-  const WriterCase cases[] = {
-      {"stored", 0, false, false, 0},
-      {"packed", 3, false, false, 0},
-      {"solid", 3, true, false, 0},
-      {"encrypted", 3, false, true, 0},
-      {"cut over volumes", 0, false, false, 700},
-      {"encrypted solid over volumes", 3, true, true, 400},
-  };
-  for (const WriterCase& c : cases) {
+  for (const WriterCase& c : kCases) {
     SCOPED_TRACE(c.description);
     SetUp();
     writeSet(c);
@@ -126,6 +127,19 @@ TEST_F(ServiceWriterTest, DescriptorsAndStreamsComeBackWithTheirFiles) {
     EXPECT_EQ(securityDouble().calls[1].name, std::string(kDestination) + "\\second.txt");
     EXPECT_EQ(std::string(securityDouble().calls[1].descriptor.begin(), securityDouble().calls[1].descriptor.end()),
               kDescriptor);
+    TearDown();
+  }
+}
+
+// A test reads and checks every block as an extraction does, and sets and writes nothing.
+TEST_F(ServiceWriterTest, ATestChecksEveryBlockAndAppliesNone) {
+  for (const WriterCase& c : kCases) {
+    SCOPED_TRACE(c.description);
+    SetUp();
+    writeSet(c);
+    EXPECT_EQ(extractInto(names.front(), kDestination, c.encrypted ? kPassword : "", ACTION_TEST), 0) << errorLines();
+    EXPECT_TRUE(fs::is_empty(kDestination));
+    EXPECT_TRUE(securityDouble().calls.empty());
     TearDown();
   }
 }

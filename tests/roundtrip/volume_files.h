@@ -49,10 +49,13 @@ inline std::vector<std::string> splitToFiles(const std::string& whole, const Vol
   return names;
 }
 
-// Extracts everything from the archive (or first volume) into destination; the exit code.
-inline int extractInto(const std::string& archive, const char* destination, const char* password) {
+// Extracts (or tests) everything from the archive (or first volume) into destination; the
+// exit code.
+inline int extractInto(const std::string& archive, const char* destination, const char* password,
+                       ExtractAction action = ACTION_EXTRACT) {
   ExtractOptions options;
   initExtractOptions(&options);
+  options.action = action;
   options.masks.add("*", nullptr);
   options.archives.add(archive.c_str(), nullptr);
   snprintf(options.password, sizeof(options.password), "%s", password);

@@ -9,7 +9,8 @@
 # - streams and descriptors of a hand-built archive: wine keeps a stream as a file named
 #   "target:stream", which must hold the stream's bytes while the target keeps its time and
 #   its read-only attribute; bad stream names end with code 3; SetFileSecurity's answer is
-#   turned into the exit code (wine keeps no descriptor, so only that can be seen).
+#   turned into the exit code (wine keeps no descriptor, so only that can be seen); damaged
+#   blocks and a stream name without ':' end t and x with 3.
 # Usage: volume_and_stream_cases.sh TUL_EXE MODULE_EXE UI_DRIVER_EXE [SHOT_DIR]   (WINE_SESSION_DIR set)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -132,6 +133,29 @@ run "$tul" x -q -o out2 bad_names.tul || code=$?
 [ -f "out2/host.txt:escaped" ] || fail "a stream name with parent folders was not kept beside its target"
 [ ! -e escaped ] && [ ! -e out2/escaped ] || fail "a stream name reached outside its target"
 [ "$(ls out2 | wc -l)" = 2 ] || fail "unexpected files: $(ls out2)"
+
+# A damaged descriptor, a damaged stream and a stream name without ':' end t and x alike
+# with 3, as tul does on Linux, which checks the blocks without applying them.
+described=0100048064657363726970746f72  # 01 00 04 80, then "descriptor"
+damage() {
+  local offset
+  offset=$(grep -abo "$2" "$1" | head -n 1 | cut -d: -f1)
+  printf '#' | dd of="$1" bs=1 seek="$offset" conv=notrunc status=none
+}
+python3 "$here/make_service_archive.py" damaged_acl.tul "$described"
+damage damaged_acl.tul descriptor
+python3 "$here/make_service_archive.py" damaged_stream.tul - ":s1"
+damage damaged_stream.tul "data of :s1"
+python3 "$here/make_service_archive.py" unnamed_stream.tul - "s1"
+for archive in damaged_acl damaged_stream unnamed_stream; do
+  code=0
+  run "$tul" t -q "$archive.tul" >/dev/null 2>&1 || code=$?
+  [ "$code" = 3 ] || fail "tul.exe t of $archive.tul ended with $code, not 3"
+  code=0
+  run "$tul" x -q -o "out_$archive" "$archive.tul" >/dev/null 2>&1 || code=$?
+  [ "$code" = 3 ] || fail "tul.exe x of $archive.tul ended with $code, not 3"
+  [ "$(ls "out_$archive")" = host.txt ] || fail "$archive.tul gave unexpected files: $(ls "out_$archive")"
+done
 
 for descriptor in "$unowned" ff00; do
   python3 "$here/make_service_archive.py" refused.tul "$descriptor" ":s1"

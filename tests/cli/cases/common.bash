@@ -16,3 +16,17 @@ make_archive() {
   make_tree
   "$TUL" a -q x.tul src
 }
+
+# The archive $1 of host.txt followed by service blocks, laid out by hand: an "ACL" block with
+# the bytes of the hex text $2 ("-" for none), then an "STM" block per further argument, named
+# by it and holding "data of NAME".
+make_service_archive() {
+  python3 "$SOURCE_ROOT/tests/wine/make_service_archive.py" "$@"
+}
+
+# Changes the first byte of the first place where the text $2 stands in the file $1.
+damage_text() {
+  local offset
+  offset=$(grep -abo "$2" "$1" | head -n 1 | cut -d: -f1)
+  printf '#' | dd of="$1" bs=1 seek="$offset" conv=notrunc status=none
+}
