@@ -28,12 +28,14 @@ target_compile_options(sfx_module PRIVATE
   -Os -fno-inline-small-functions -ffunction-sections -fno-threadsafe-statics -fno-jump-tables
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns
   -fno-stack-protector -fno-ident -fomit-frame-pointer)
-# Code that runs once per run, file or block takes the smallest encodings (-Oz); the decoders,
-# the context model, the ciphers and the checksum, whose loops decide the extraction's
-# speed, stay at -Os. Only the module's own compilation of these files is meant (tul and
-# the tests compile them too).
+# Code that runs once per run, file, block, filter program or password takes the smallest
+# encodings (-Oz); the decoders, the context model, the ciphers and the checksum, whose
+# loops decide the extraction's speed, stay at -Os. Only the module's own compilation of
+# these files is meant (tul and the tests compile them too).
 file(GLOB MODULE_SIZE_FIRST_SOURCES CONFIGURE_DEPENDS
-  app/*.cpp ui/*.cpp install/*.cpp extract/*.cpp archive/*.cpp files/*.cpp os/win32/*.cpp base/*.cpp)
+  app/*.cpp ui/*.cpp install/*.cpp extract/*.cpp archive/*.cpp files/*.cpp os/win32/*.cpp base/*.cpp
+  unpack/filter_program.cpp unpack/filter_records.cpp unpack/filter_schedule.cpp unpack/huffman_table.cpp
+  ppm/ppm_context_model.cpp crypt/key_derivation.cpp)
 list(FILTER MODULE_SIZE_FIRST_SOURCES EXCLUDE REGEX "base/crc32[a-z_0-9]*\\.cpp$")
 set(MODULE_SIZE_FIRST_OPTION "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,sfx_module>:-Oz>")
 set_property(SOURCE ${MODULE_SIZE_FIRST_SOURCES} APPEND PROPERTY COMPILE_OPTIONS ${MODULE_SIZE_FIRST_OPTION})

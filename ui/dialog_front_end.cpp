@@ -11,12 +11,14 @@
 #include "base/messages.h"
 #include "base/path_names.h"
 #include "base/strings.h"
+#include "files/error_state.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
 #include "ui/hidden_installation.h"
 #include "ui/install_steps.h"
 #include "ui/message_log.h"
 #include "ui/module_state.h"
+#include "ui/run_log.h"
 
 // Room for one formatted report (a whole path and more) and one log line.
 const int REPORT_CAPACITY = 4096;
@@ -128,12 +130,13 @@ int cancelState() { return settings().cancelState; }
 // error state ends the process with the recorded code.
 void fatalStop() {
   SfxSettings& state = settings();
+  writeRunLogFormat("Stopped by a fatal error (exit code %d)", errorStateCode());
   state.closeMode = true;
   state.extracting = false;
   state.fatalStop = true;
   const HWND dialog = moduleState.mainDialog;
   if (dialog == nullptr) {
-    showLogAfterFatalStop();
+    showLogInCloseMode();
     removeTempFolder();
     return;
   }

@@ -29,16 +29,13 @@ INT_PTR runModalDialog(const char* name, HWND owner, DLGPROC procedure, LPARAM p
   return result;
 }
 
-// The button behind a box's answer, for the log.
+// The buttons behind a box's answers (IDOK 1 to IDNO 7) for the log, seven bytes each.
+static const char ANSWER_NAMES[] = "none\0\0\0OK\0\0\0\0\0Cancel\0none\0\0\0Retry\0\0none\0\0\0Yes\0\0\0\0No\0\0\0\0";
+const int ANSWER_NAME_SIZE = 7;
+static_assert(IDOK == 1 && IDCANCEL == 2 && IDRETRY == 4 && IDYES == 6 && IDNO == 7, "answer names");
+
 static const char* answerName(int answer) {
-  switch (answer) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDRETRY: return "Retry";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    default: return "none";
-  }
+  return ANSWER_NAMES + ANSWER_NAME_SIZE * (answer >= IDOK && answer <= IDNO ? answer : 0);
 }
 
 int showBox(HWND owner, const char* text, const char* caption, UINT flags, int unattended) {

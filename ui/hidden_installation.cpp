@@ -12,8 +12,7 @@
 #include "ui/start_dialog.h"
 #include "ui/windows_script_system.h"
 
-// The log of the run in the start dialog, in Close mode, when a person may be there to read it.
-static void showLog() {
+void showLogInCloseMode() {
   if (moduleState.settings.noBoxes) return;
   moduleState.settings.closeMode = true;
   runStartDialog();
@@ -32,7 +31,5 @@ void runHiddenInstallation() {
   chooseDestination(destination);
   if (installInto(nullptr, destination) != INSTALL_WITH_ERRORS || state->noBoxes) return;
   showErrorSummary(nullptr);
-  showLog();
+  showLogInCloseMode();
 }
-
-void showLogAfterFatalStop() { showLog(); }

@@ -6,5 +6,6 @@
 // switches and the script chose. After errors, and unless -sn was given, the summary box and
 // the start dialog in Close mode show the log, as after a run with a window.
 void runHiddenInstallation();
-// After a fatal stop in a run without a window: the log in Close mode, unless -sn was given.
-void showLogAfterFatalStop();
+// The log of a run without a window in the start dialog, in Close mode, for a person to read
+// (after errors or a fatal stop); nothing with -sn.
+void showLogInCloseMode();
