@@ -134,7 +134,7 @@ if(WIN32 AND TARGET tul AND TARGET sfx_module)
   # Unattended runs: no display, -sn, -log.
   add_test(NAME deployment_cases
     COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/deployment_cases.sh $<TARGET_FILE:tul> $<TARGET_FILE:sfx_module>
-            $<TARGET_FILE:ui_driver>)
+            $<TARGET_FILE:ui_driver> ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(deployment_cases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV} TIMEOUT 600)
 endif()
 

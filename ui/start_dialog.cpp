@@ -91,11 +91,13 @@ static void enterCloseMode(HWND dialog) {
 }
 
 // The dialog made only to show the log of a run that had no window, in Close mode.
+// The focus goes to Close: given to the text area, the log would show selected.
 static INT_PTR initReviewDialog(HWND dialog) {
   enterCloseMode(dialog);
   EnableWindow(GetDlgItem(dialog, STARTDLG_BROWSE), FALSE);
   EnableWindow(GetDlgItem(dialog, STARTDLG_DESTINATION), FALSE);
-  return TRUE;
+  SetFocus(GetDlgItem(dialog, IDOK));
+  return FALSE;
 }
 
 // The comment was read and its early pass run before the dialog; whatever that logged is

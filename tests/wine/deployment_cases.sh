@@ -3,14 +3,17 @@
 # - without a display: -s installs and ends with 0; an interactive run ends non-zero;
 # - -sn never shows a window: a damaged archive ends with 3, an existing file is kept
 #   without a question (1), an encrypted archive without -p ends with 255;
+# - -s with errors still shows a person the summary box and the log in Close mode;
 # - -log: what a good and a failing run write, and a log file that cannot be made.
-# Usage: deployment_cases.sh TUL_EXE MODULE_EXE DRIVER_EXE   (WINE_SESSION_DIR set)
+# Usage: deployment_cases.sh TUL_EXE MODULE_EXE DRIVER_EXE SHOT_DIR   (WINE_SESSION_DIR set)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tul="$1"
 module="$2"
 driver="$3"
+shots="$4"
 . "$here/wine_env.sh"
+mkdir -p "$shots"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/deployment_cases.XXXXXX")"
 # Runs without a display leave wine's desktop process without one, which would hide the
 # windows of every later run: they get a prefix and a wine server of their own, a copy of
@@ -27,7 +30,6 @@ for registry in "$WINEPREFIX"/*.reg; do
   cp "$registry" "$private_prefix/"
 done
 cd "$scratch"
-shots="$scratch/shots"
 . "$here/dialog_helpers.sh"
 caption="Pakmor self-extracting archive"
 
@@ -98,6 +100,26 @@ run_watched "$scratch/encrypted.exe" sn_encrypted -sn -dinto
 run_watched "$scratch/encrypted.exe" sn_password -sn -dinto -psecret
 [ "$code" = 0 ] || fail "-sn with the password ended with $code"
 diff -r payload sn_password/into >/dev/null || fail "-sn with the password: the files differ"
+
+# ---- -s with errors: the log for a person, after the run without a window ----------------
+
+start_installer review "$scratch/damaged.exe" -s -dinto
+if drive wait Error 30000; then
+  drive press Error 1
+  drive gone Error 5000 || true
+  if drive wait "$caption" 10000; then
+    drive text "$caption" 103 | grep -q 'random.bin' || fail "the log in Close mode does not name the damaged file"
+    drive dump "$caption" | grep -q '^1 Button 1 1 Close$' || fail "the dialog after a silent run is not in Close mode"
+    shot silent_run_log_in_close_mode
+    drive press "$caption" 1
+  else
+    fail "no log in Close mode after a silent run with errors"
+  fi
+else
+  fail "no summary box after a silent run with errors"
+fi
+finish
+[ "$code" = 3 ] || fail "-s with a damaged archive ended with $code, not 3"
 
 # ---- -log ----------------------------------------------------------------------------------
 
