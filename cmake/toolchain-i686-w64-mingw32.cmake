@@ -1,4 +1,4 @@
-# Cross build for 32-bit Windows: the shipped module.
+# Cross build for 32-bit Windows: the shipped module, tul.exe and the tests (wine's 32-bit loader).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TOOLCHAIN_PREFIX i686-w64-mingw32)

@@ -1,4 +1,4 @@
-# Cross build for 64-bit Windows: the build the tests run under wine64.
+# Cross build for 64-bit Windows: the module, tul.exe and the tests (wine's 64-bit loader).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds all targets and runs every test: native unit tests,
-# the same tests under wine64, the CLI tests and a short fuzzing run.
+# Installs what is missing, builds all targets and runs every test: the native unit and CLI
+# tests, then the Windows tests under wine for build/win64 (the x86_64 unit tests and the
+# x86_64 module's parity runs) and for build/win32 (the i686 unit tests and every suite of
+# the module users get), each in its own wine session, then a short fuzzing run. Prints
+# how long each phase took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/bootstrap.sh"
-"$root/scripts/build.sh" all
 
-echo "== native tests"
-ctest --test-dir "$root/build/native" --output-on-failure
-echo "== Windows tests under wine64"
-ctest --test-dir "$root/build/win64" --output-on-failure
+# Runs the command after $1 as phase $1 and prints its time.
+phase() {
+  local name="$1" start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+phase "build" "$root/scripts/build.sh" all
+phase "native tests" ctest --test-dir "$root/build/native" --output-on-failure
+phase "Windows x86_64 tests under wine" ctest --test-dir "$root/build/win64" --output-on-failure
+phase "Windows i686 tests under wine" ctest --test-dir "$root/build/win32" --output-on-failure
 if [ -x "$root/scripts/fuzz.sh" ]; then
-  echo "== fuzzing (short run)"
-  "$root/scripts/fuzz.sh" short
+  phase "fuzzing (short run)" "$root/scripts/fuzz.sh" short
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The HTML view under wine64, which has no HTML engine, so the plain form is what shows:
+# The HTML view under wine, which has no HTML engine, so the plain form is what shows:
 # html_view_probe.exe calls the view directly with the browser control missing and with a
 # control that never provides its document (the wait must end at its limit); an installer
 # whose Text and License are HTML shows both as plain text, tags gone, in the start dialog's
@@ -26,7 +26,7 @@ caption="HTML demo"
 run "$probe" missing || fail "the view with the browser control missing (see above)"
 # With the browser library back the control is created, but without an engine its document
 # never comes. The overrides are set whole, as a repeated name would leave the choice open.
-if ! (export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d" && "$WINE64" "$probe" waiting </dev/null); then
+if ! (export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d" && "$(wine_loader "$probe")" "$probe" waiting </dev/null); then
   fail "the view waiting for a document that never comes (see above)"
 fi
 

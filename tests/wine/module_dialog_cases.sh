@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The module's start dialog end to end under wine64, driven from outside as a person would
+# The module's start dialog end to end under wine, driven from outside as a person would
 # drive it: an installer that tul.exe builds is started, its windows are found, read and
 # pressed by tests/wine/driver/ui_driver.exe, and the files and the exit code are checked.
 # One screenshot per dialog goes to SHOT_DIR for a person to look at.
@@ -26,18 +26,21 @@ printf 'a guide\n' >payload/docs/guide.txt
 printf 'Title=Demo installer\r\nText\r\n{\r\nWelcome to the demo installer.\r\nIt puts two small files into the folder below.\r\n}\r\n' >comment.txt
 (cd payload && run "$tul" a -q --comment ../comment.txt --sfx "$module" ../setup.exe .)
 
-# Path proposes a folder under the program files folder; Install puts the files there.
+# Path proposes a folder under the program files folder (the 32-bit one for an i686 module);
+# Install puts the files there.
+program_files="$(program_files_of "$module")"
 printf 'Title=Demo installer\r\nPath=Dialog Demo\r\n' >path_comment.txt
 (cd payload && run "$tul" a -q --comment ../path_comment.txt --sfx "$module" ../pathed.exe .)
 start_installer pathed "$scratch/pathed.exe"
 drive wait "$caption" 20000 || fail "the start dialog did not appear for Path"
-drive text "$caption" 101 | grep -q 'Program Files\\Dialog Demo$' || fail "Path did not propose the folder"
+proposed="$(drive text "$caption" 101)"
+[[ "$proposed" == *"$program_files\\Dialog Demo" ]] || fail "Path did not propose the folder: $proposed"
 drive text "$caption" 103 | grep -q "Install" || fail "no default text without a Text block"
 drive press "$caption" 1
 finish
 [ "$code" = 0 ] || fail "installing into the Path folder ended with $code"
-diff -r payload "$WINEPREFIX/drive_c/Program Files/Dialog Demo" >/dev/null || fail "Path: the files differ"
-rm -rf "$WINEPREFIX/drive_c/Program Files/Dialog Demo"
+diff -r payload "$WINEPREFIX/drive_c/$program_files/Dialog Demo" >/dev/null || fail "Path: the files differ"
+rm -rf "$WINEPREFIX/drive_c/$program_files/Dialog Demo"
 
 # An interactive installation into the current folder, the default destination.
 start interactive

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The module's runs end to end under wine64, beyond the dialog itself:
+# The module's runs end to end under wine, beyond the dialog itself:
 # - every archive of a table extracts through the module (appended to it, run with -s)
 #   into the same tree, with the same exit code, as through tul.exe x;
 # - Cancel in the middle of a large file: exit code 255 and the partial file gone;
@@ -11,8 +11,9 @@
 #   made writable while it asks for the password): its exit code is the first copy's too,
 #   3 for damaged data and 255 for a cancelled password prompt;
 # - a rich-edit library planted beside the installer is never loaded.
-# The cases that mount a file system need root; without it they are skipped.
-# Usage: module_run_cases.sh TUL_EXE MODULE_EXE DRIVER_EXE SHOT_DIR PLANTED_DLL
+# The cases that mount a file system need root; without it they are skipped. PARTS "parity"
+# runs the first case alone (for a module whose other runs another build covers).
+# Usage: module_run_cases.sh TUL_EXE MODULE_EXE DRIVER_EXE SHOT_DIR PLANTED_DLL [all|parity]
 #        (WINE_SESSION_DIR set, as for wine_run.sh)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -21,6 +22,7 @@ module="$2"
 driver="$3"
 shots="$4"
 planted="$5"
+parts="${6:-all}"
 . "$here/wine_env.sh"
 mkdir -p "$shots"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/run_cases.XXXXXX")"
@@ -103,6 +105,10 @@ for row in "${parity_table[@]}"; do
   diff -r "by_tul_$name" "by_module_$name" >/dev/null || fail "$archive: the module's tree differs from tul.exe x's"
 done
 [ -s by_module_stored/docs/random.bin ] || fail "the parity runs extracted nothing"
+if [ "$parts" = parity ]; then
+  report_failures "parity runs"
+  exit 0
+fi
 
 # ---- Cancel in the middle of a large file -------------------------------------------------
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Translated installers under wine64: tul.exe writes a German and a Hebrew module from the
+# Translated installers under wine: tul.exe writes a German and a Hebrew module from the
 # shipped translation files; the German start dialog, its replace prompt and its message
 # box show the German texts, and the dialog is larger by the file's percentages; the Hebrew
 # dialogs have the mirrored (right-to-left) layout. Screenshots of both start dialogs.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installer script end to end under wine64: installers that tul.exe builds with a script
+# The installer script end to end under wine: installers that tul.exe builds with a script
 # in their comment are started, driven by tests/wine/driver/ui_driver.exe where they show
 # a window, and what the script asked for is checked from outside: the destination that
 # Path proposes and SavePath remembers (read with regedit /E), the shortcuts (read back
@@ -95,12 +95,16 @@ done
 
 # ---- SavePath: the destination confirmed in the first run is proposed by the second -----
 remembered_key='HKEY_CURRENT_USER\Software\Pakmor SFX'
+# Path's folder lies in the program files folder that the module sees (the 32-bit one for an
+# i686 module); the remembered value is named after it.
+program_files="$(program_files_of "$module")"
 run reg delete "$remembered_key" /f >/dev/null 2>&1 || true
 build saved 'Title=Saved demo\r\nSavePath\r\nPath=Saved Demo\r\n'
 start saved_first saved.exe
 chosen="$(winpath "$scratch/chosen")"
 if drive wait "Saved demo" 20000; then
-  drive text "Saved demo" 101 | grep -q 'Program Files\\Saved Demo$' || fail "SavePath: Path did not propose its folder"
+  proposed="$(drive text "Saved demo" 101)"
+  [[ "$proposed" == *"$program_files\\Saved Demo" ]] || fail "SavePath: Path did not propose its folder: $proposed"
   drive settext "Saved demo" 101 "$chosen"
   drive press "Saved demo" 1
 fi
@@ -109,7 +113,7 @@ finish
 same_as_payload chosen || fail "SavePath: the files differ"
 run regedit /E saved.reg "$remembered_key" >/dev/null 2>&1 || true
 iconv -f UTF-16LE -t UTF-8 saved.reg 2>/dev/null | tr -d '\r' >saved.txt || true
-grep -qF "\"C%%Program Files%Saved Demo\"=\"${chosen//\\/\\\\}\"" saved.txt ||
+grep -qF "\"C%%$program_files%Saved Demo\"=\"${chosen//\\/\\\\}\"" saved.txt ||
   fail "SavePath did not remember the destination: $(grep -F Saved saved.txt || echo nothing)"
 start saved_second saved.exe
 if drive wait "Saved demo" 20000; then

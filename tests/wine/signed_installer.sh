@@ -2,7 +2,7 @@
 # A signed installer still finds its archive: tul.exe builds an installer, osslsigncode signs
 # it with a throw-away certificate made here by openssl (the signature goes after the
 # archive, at the end of the file), the signature verifies, and the signed installer
-# extracts itself silently under wine64 into the same files that went in.
+# extracts itself silently under wine into the same files that went in.
 # Usage: signed_installer.sh TUL_EXE MODULE_EXE   (WINE_SESSION_DIR set, as for wine_run.sh)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Names that Windows treats specially, end to end under wine64: an archive with ok.txt, CON,
+# Names that Windows treats specially, end to end under wine: an archive with ok.txt, CON,
 # nul.txt, AUX.c, COM1.txt, lpt1, sub\CON.log, "trail. ", x.txt:stream, a path longer than
 # 260 characters and plain files after them
 # - extracted by tul.exe x and by the module (-s): every entry is an ordinary file under its
@@ -7,7 +7,10 @@
 #   and the run ends with exit code 0;
 # - extracted by a copy of tul.exe that the system tells it runs on the 95 family (no
 #   prefixed wide calls): each device name is reported as "Cannot create" and passed over,
-#   "trail. " becomes "trail._", the plain files come out, and the run ends with 9.
+#   "trail. " becomes "trail._", the plain files come out, and the run ends with 9;
+# - an installer of plain names run silently (-s -d) as copies that the system tells they run
+#   on the 95 family and on NT 4: the module's branches for those systems extract every file
+#   and end with 0.
 # Usage: special_names_cases.sh TUL_EXE MODULE_EXE   (WINE_SESSION_DIR set, as for wine_run.sh)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -65,4 +68,17 @@ expect_file old ok.txt ok.txt
 expect_file old trail._ 'trail. '
 expect_file old x.txt_stream 'x.txt:stream'
 expect_file old after.txt after.txt
+
+# The 95 family and NT 4 for the module: plain names, so each run must end with 0.
+plain=(ok.txt 'sub\inner.txt' after.txt)
+python3 "$here/make_special_names_archive.py" plain.tul "${plain[@]}"
+for version in win98 nt40; do
+  cat "$module" plain.tul >"setup_$version.exe"
+  run reg add "HKCU\Software\Wine\AppDefaults\setup_$version.exe" /v Version /d "$version" /f >/dev/null
+  code=0
+  timeout 120 "$here/wine_run.sh" "./setup_$version.exe" -s "-dZ:${PWD//\//\\}\\$version" || code=$?
+  run reg delete "HKCU\Software\Wine\AppDefaults\setup_$version.exe" /f >/dev/null
+  [ "$code" = 0 ] || fail "the installer on $version ended with $code"
+  for name in "${plain[@]}"; do expect_file "$version" "$name" "$name"; done
+done
 echo "all special name cases passed"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Volume sets and NTFS service blocks with the Windows programs under wine64:
+# Volume sets and NTFS service blocks with the Windows programs under wine:
 # - tul.exe splits archives with -v over a range of sizes (cuts inside headers, inside data
 #   and between blocks; solid and encrypted too) and extracts every set;
 # - an installer split into volumes extracts itself from all of them; with a volume

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows programs end to end under wine64, in a scratch folder:
+# The Windows programs end to end under wine, in a scratch folder:
 # - tul.exe extracts an archive that tul made on Linux (data/read_only_from_linux.tul: a
 #   folder src with locked.txt, stored without write permission, and open.txt), and the
 #   read-only file comes back without write permission;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts (start) or ends (stop) the wine session of a test run: an Xvfb display, the prefix
-# (created once and reused) and a persistent wineserver. Ends only what it started.
+# (created once, with its 32-bit half where this machine runs 32-bit programs, and reused)
+# and a persistent wineserver. Ends only what it started.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "${WINE_SESSION_DIR:?}"
@@ -23,15 +24,29 @@ start_display() {
   return 1
 }
 
+# Whether the prefix has the system folders named (system32, syswow64), each with its kernel32.
+prefix_has() {
+  local half
+  for half in "$@"; do
+    [ -f "$WINEPREFIX/drive_c/windows/$half/kernel32.dll" ] || return 1
+  done
+}
+
 case "${1:-}" in
   start)
     start_display
     DISPLAY="$(cat "$WINE_SESSION_DIR/display")"
     export DISPLAY
     mkdir -p "$HOME"
-    if [ ! -f "$WINE_SESSION_DIR/prefix.ready" ]; then
+    # Where this machine runs 32-bit programs, the prefix needs its 32-bit half (syswow64) as
+    # well; one made before the 32-bit loader was installed lacks it and is made again.
+    halves=(system32)
+    runs_32bit_programs && halves+=(syswow64)
+    if [ ! -f "$WINE_SESSION_DIR/prefix.ready" ] || ! prefix_has "${halves[@]}"; then
+      rm -rf "$WINEPREFIX" "$WINE_SESSION_DIR/prefix.ready"
+      # With the 32-bit loader at hand, the 64-bit boot fills syswow64 too.
       "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 </dev/null || true
-      [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wine_session: prefix creation failed" >&2; exit 1; }
+      prefix_has "${halves[@]}" || { echo "wine_session: prefix creation failed (${halves[*]})" >&2; exit 1; }
       touch "$WINE_SESSION_DIR/prefix.ready"
       # Let the first boot's server and services end before the session's own server starts:
       # a second boot while they are still going down leaves two service managers in the

@@ -35,17 +35,18 @@ std::string textOf(HWND control) {
   return shown;
 }
 
+// A named function rather than a lambda: on i686 the callback must be stdcall, which a
+// lambda's conversion to a function pointer cannot give.
+BOOL CALLBACK countViewWindow(HWND child, LPARAM counter) {
+  char name[64];
+  GetClassNameA(child, name, sizeof(name));
+  if (strcmp(name, "TulHtmlClassName") == 0) ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
 int viewWindowsIn(HWND parent) {
   int count = 0;
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM counter) -> BOOL {
-        char name[64];
-        GetClassNameA(child, name, sizeof(name));
-        if (strcmp(name, "TulHtmlClassName") == 0) ++*reinterpret_cast<int*>(counter);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
+  EnumChildWindows(parent, countViewWindow, reinterpret_cast<LPARAM>(&count));
   return count;
 }
 
