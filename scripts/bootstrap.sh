@@ -41,10 +41,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# The 32-bit tests must never be skipped quietly: without the 32-bit loader, stop here.
+# The 32-bit tests must never be skipped quietly: without the 32-bit loader, stop here; on a
+# kernel that runs no 32-bit programs (no IA-32 emulation) say so loudly, as the i686 build's
+# wine tests then show as one skipped test.
 if [ ! -x /usr/lib/wine/wine ]; then
   echo "bootstrap: the 32-bit wine loader /usr/lib/wine/wine is missing after installing wine32:i386;" \
        "the shipped i686 module cannot be tested on this machine" >&2
   exit 1
+fi
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  echo "bootstrap: WARNING: this machine's kernel runs no 32-bit programs (/usr/lib/wine/wine fails):" \
+       "the i686 build is built but its wine tests cannot run here; the x86_64 build runs every suite" >&2
 fi
 echo "bootstrap: all tools present"
