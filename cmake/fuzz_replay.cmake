@@ -26,3 +26,12 @@ foreach(source ${FUZZ_REPLAY_SOURCES})
     add_test(NAME ${replay} COMMAND ${replay} ${corpus_dir} WORKING_DIRECTORY ${replay_dir})
   endif()
 endforeach()
+
+# Writes seed inputs of the filter target from the compressor's filter records; run by
+# tests/fuzz/make_seeds.sh (natively), never as a test.
+if(NOT WIN32)
+  add_executable(filter_seed_writer ${CMAKE_SOURCE_DIR}/tests/fuzz/filter_seed_writer.cpp)
+  target_link_libraries(filter_seed_writer PRIVATE tulpack tulcore)
+  target_include_directories(filter_seed_writer PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(filter_seed_writer PRIVATE ${WARNINGS})
+endif()
