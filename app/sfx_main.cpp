@@ -72,9 +72,13 @@ static void loadControlLibraries() {
 
 // The archive comment and its early pass, before any window: whether the run shows one at
 // all depends on them (Silent). What this logs waits for the start dialog, if one comes.
-static void readScript() {
-  if (!readArchiveComment(moduleState.settings.moduleFileName, &moduleState.comment)) return;
-  runScript(moduleComment(), PASS_EARLY, nullptr, windowsScriptSystem(), &moduleState.settings, nullptr);
+// False when the user declined the password of encrypted headers: the run ends there.
+static bool readScript() {
+  const CommentRead read = readArchiveComment(moduleState.settings.moduleFileName, &moduleState.comment);
+  if (read == COMMENT_READ) {
+    runScript(moduleComment(), PASS_EARLY, nullptr, windowsScriptSystem(), &moduleState.settings, nullptr);
+  }
+  return read != COMMENT_CANCELLED;
 }
 
 // The elevated copy did the work: its exit code counts as this copy's own.
@@ -135,7 +139,7 @@ int sfxMain() {
   const bool logUsable = startRunLog();
   loadImages(instance);
   loadControlLibraries();
-  readScript();
+  if (!readScript()) return shutDown(logUsable);
   if (moduleState.settings.silentMode == SILENT_HIDDEN) {
     runHiddenInstallation();
   } else {

@@ -1,194 +1,195 @@
 // Finding an archive, checking its main block and reading block headers.
 #include "archive/archive_reader.h"
 
+#include "archive/block_parsing.h"
 #include "archive/header_buffer.h"
-#include "archive/unicode_name.h"
 #include "base/char_sets.h"
 #include "base/front_end.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/strings.h"
 #include "files/error_state.h"
-#include "files/time_conversion.h"
 
 // The reader keeps looking at the window while scanning long archives.
 const int PUMP_EVERY_BLOCKS = 128;
-// A wide name decoded from UTF-8 keeps one unit in reserve besides its terminator.
-const int UTF8_NAME_UNITS = NAME_CAPACITY - 1;
 // Shown for blocks whose name is not known.
 static const char UNKNOWN_NAME[] = "???";
 // Appended to the name of a service block whose header is damaged.
 static const char DAMAGED_SERVICE_SUFFIX[] = "- ???";
-// Old hosts marked folders only by the attribute.
-const uint8_t FIRST_VERSION_WITH_FOLDER_FLAGS = 20;
 
 ArchiveReader::ArchiveReader(char* headerPassword) {
-  memFill(ownPassword, 0, sizeof(ownPassword));
-  password = headerPassword != nullptr ? headerPassword : ownPassword;
-  aesInit(&headerCipher);
-  memFill(markerBytes, 0, sizeof(markerBytes));
-  memFill(&blockHeader, 0, sizeof(blockHeader));
-  memFill(&mainHeader, 0, sizeof(mainHeader));
-  mainHeader.block.headType = MAIN_BLOCK;
-  mainHeader.block.headSize = MAIN_HEADER_SIZE;
-  memFill(&fileHeader, 0, sizeof(fileHeader));
-  memFill(&serviceHeader, 0, sizeof(serviceHeader));
-  memFill(&endHeader, 0, sizeof(endHeader));
-  arrayInit(&serviceExtra);
-  lastBlockType = 0;
-  curBlockPos = 0;
-  nextBlockPos = 0;
-  archiveStart = 0;
-  solid = false;
-  hasComment = false;
-  encryptedHeaders = false;
-  brokenHeader = false;
-  lastHeaderCheck = 0;
-  quietHeaders = false;
-  neverAsk = false;
+  memFill(ownPassword_, 0, sizeof(ownPassword_));
+  password_ = headerPassword != nullptr ? headerPassword : ownPassword_;
+  aesInit(&headerCipher_);
+  memFill(headerSalt_, 0, sizeof(headerSalt_));
+  memFill(markerBytes_, 0, sizeof(markerBytes_));
+  memFill(&blockHeader_, 0, sizeof(blockHeader_));
+  memFill(&mainHeader_, 0, sizeof(mainHeader_));
+  mainHeader_.block.headType = MAIN_BLOCK;
+  mainHeader_.block.headSize = MAIN_HEADER_SIZE;
+  memFill(&fileHeader_, 0, sizeof(fileHeader_));
+  memFill(&serviceHeader_, 0, sizeof(serviceHeader_));
+  memFill(&endHeader_, 0, sizeof(endHeader_));
+  memFill(&current_, 0, sizeof(current_));
+  arrayInit(&serviceExtra_);
+  lastHeaderCheck_ = 0;
+  archiveStart_ = 0;
+  solid_ = false;
+  hasComment_ = false;
+  encryptedHeaders_ = false;
+  brokenHeader_ = false;
+  quietHeaders_ = false;
+  passwordMissing_ = false;
 }
 
 ArchiveReader::~ArchiveReader() {
-  aesWipe(&headerCipher);
-  arrayClear(&serviceExtra);
-  memFill(ownPassword, 0, sizeof(ownPassword));
+  aesWipe(&headerCipher_);
+  arrayClear(&serviceExtra_);
+  memFill(ownPassword_, 0, sizeof(ownPassword_));
 }
 
 bool ArchiveReader::openFile(const char* fileName, const WideChar* fileWideName) {
-  return openOrReport(fileName, fileWideName);
+  return file_.openOrReport(fileName, fileWideName);
 }
 
+bool ArchiveReader::reopen(const char* fileName, const WideChar* fileWideName) {
+  return file_.open(fileName, fileWideName, false, false);
+}
+
+void ArchiveReader::setHeaderPassword(const char* text) { copyUpTo(password_, text, PASSWORD_CAPACITY); }
+
 bool ArchiveReader::findMarker() {
-  archiveStart = 0;
-  if (isArchiveMarker(markerBytes)) return true;
+  archiveStart_ = 0;
+  if (isArchiveMarker(markerBytes_)) return true;
   uint8_t* const buffer = static_cast<uint8_t*>(memAlloc(MARKER_SEARCH_BUFFER));
   if (buffer == nullptr) reportOutOfMemory();
-  const int64_t base = tell();
-  const int32_t got = read(buffer, int32_t(MARKER_SEARCH_READ));
+  const int64_t base = file_.tell();
+  const int32_t got = file_.read(buffer, int32_t(MARKER_SEARCH_READ));
   bool found = false;
   for (int32_t i = 0; i + ARCHIVE_MARKER_SIZE <= got; ++i) {
     if (isArchiveMarker(buffer + i)) {
-      archiveStart = uint32_t(base + i);
+      archiveStart_ = uint32_t(base + i);
       found = true;
       break;
     }
   }
   memFree(buffer);
   if (!found) return false;
-  seek(archiveStart, SEEK_FROM_START);
-  return read(markerBytes, ARCHIVE_MARKER_SIZE) == ARCHIVE_MARKER_SIZE;
+  file_.seek(archiveStart_, SEEK_FROM_START);
+  return file_.read(markerBytes_, ARCHIVE_MARKER_SIZE) == ARCHIVE_MARKER_SIZE;
 }
 
-bool ArchiveReader::checkArchive(bool tolerateBadMain) {
-  encryptedHeaders = false;
-  if (read(markerBytes, ARCHIVE_MARKER_SIZE) != ARCHIVE_MARKER_SIZE) return false;
-  if (!findMarker()) return false;
+ArchiveCheck ArchiveReader::checkArchive(bool tolerateBadMain) {
+  encryptedHeaders_ = false;
+  passwordMissing_ = false;
+  file_.seekRaw(0, SEEK_FROM_START);
+  if (file_.read(markerBytes_, ARCHIVE_MARKER_SIZE) != ARCHIVE_MARKER_SIZE) return ARCHIVE_NOT_FOUND;
+  if (!findMarker()) return ARCHIVE_NOT_FOUND;
   return readMainAndFlags(tolerateBadMain);
 }
 
-bool ArchiveReader::readMainAndFlags(bool tolerateBadMain) {
+ArchiveCheck ArchiveReader::readMainAndFlags(bool tolerateBadMain) {
   readHeader();
   seekToNextBlock();
-  if (lastHeaderCheck != mainHeader.block.headCrc) {
-    reportError(name, loadText(MSG_ARCHIVE_HEADER_CORRUPT));
-    if (!tolerateBadMain) return false;
+  if (lastHeaderCheck_ != mainHeader_.block.headCrc) {
+    reportError(name(), loadText(MSG_ARCHIVE_HEADER_CORRUPT));
+    if (!tolerateBadMain) return ARCHIVE_NOT_FOUND;
   }
-  const uint16_t flags = mainHeader.block.flags;
-  solid = (flags & MAIN_SOLID) != 0;
-  hasComment = (flags & MAIN_OLD_COMMENT) != 0;
-  encryptedHeaders = (flags & MAIN_ENCRYPTED_HEADERS) != 0;
-  if (mainHeader.cryptVersion > NEWEST_CRYPT_VERSION) {
+  const uint16_t flags = mainHeader_.block.flags;
+  solid_ = (flags & MAIN_SOLID) != 0;
+  hasComment_ = (flags & MAIN_OLD_COMMENT) != 0;
+  encryptedHeaders_ = (flags & MAIN_ENCRYPTED_HEADERS) != 0;
+  if (mainHeader_.cryptVersion > NEWEST_CRYPT_VERSION) {
     setCode(EXIT_WARNING);
-    return false;
+    return ARCHIVE_NOT_FOUND;
   }
   scanForComment();
-  return true;
+  return passwordMissing_ ? ARCHIVE_NEEDS_PASSWORD : ARCHIVE_FOUND;
 }
 
 // A "CMT" service block before the first file block means the archive has a comment. The
 // blocks are read quietly: the real pass reads them again and reports their problems once.
 void ArchiveReader::scanForComment() {
-  const int64_t savedPosition = tell();
-  const int64_t savedCur = curBlockPos;
-  const int64_t savedNext = nextBlockPos;
-  const bool savedBroken = brokenHeader;
-  quietHeaders = true;
+  const int64_t savedPosition = file_.tell();
+  const ArchiveBlock saved = current_;
+  const bool savedBroken = brokenHeader_;
+  quietHeaders_ = true;
   while (readHeader() > 0) {
-    if (lastBlockType != SERVICE_BLOCK) break;
-    if (strEqual(serviceHeader.name, SERVICE_COMMENT)) hasComment = true;
+    if (current_.type != SERVICE_BLOCK) break;
+    if (strEqual(serviceHeader_.name, SERVICE_COMMENT)) hasComment_ = true;
     seekToNextBlock();
   }
-  quietHeaders = false;
-  brokenHeader = savedBroken;
-  curBlockPos = savedCur;
-  nextBlockPos = savedNext;
-  if (isOpen()) seek(savedPosition, SEEK_FROM_START);
+  quietHeaders_ = false;
+  brokenHeader_ = savedBroken;
+  current_ = saved;
+  if (isOpen()) file_.seek(savedPosition, SEEK_FROM_START);
 }
 
-bool ArchiveReader::openArchive(const char* fileName, const WideChar* fileWideName) {
-  if (!openFile(fileName, fileWideName)) return false;
-  if (checkArchive(false)) return true;
-  reportError(name, loadText(MSG_NOT_AN_ARCHIVE));
+ArchiveCheck ArchiveReader::openArchive(const char* fileName, const WideChar* fileWideName) {
+  if (!openFile(fileName, fileWideName)) return ARCHIVE_NOT_FOUND;
+  const ArchiveCheck check = checkArchive(false);
+  if (check != ARCHIVE_NOT_FOUND) return check;
+  reportError(name(), loadText(MSG_NOT_AN_ARCHIVE));
   close();
-  return false;
-}
-
-bool ArchiveReader::checkArchiveOrStop(bool tolerateBadMain) {
-  if (checkArchive(tolerateBadMain)) return true;
-  reportError(name, loadText(MSG_NOT_AN_ARCHIVE));
-  stop(EXIT_FATAL);
-  return false;
+  return check;
 }
 
 void ArchiveReader::reportCorrupt(const char* entryName, int code) {
-  brokenHeader = true;
-  if (quietHeaders) return;
-  reportError(name, loadText(MSG_HEADER_CORRUPT), entryName);
+  brokenHeader_ = true;
+  if (quietHeaders_) return;
+  reportError(name(), loadText(MSG_HEADER_CORRUPT), entryName);
   setCode(code);
 }
 
+const ArchiveBlock* ArchiveReader::nextBlock() { return readHeader() > 0 ? &current_ : nullptr; }
+
 int32_t ArchiveReader::readHeader() {
-  curBlockPos = tell();
+  current_.position = file_.tell();
+  current_.entry = nullptr;
+  current_.end = nullptr;
   HeaderBuffer header;
-  header.init(this);
-  const bool decrypting = encryptedHeaders && curBlockPos >= int64_t(archiveStart) + FIRST_BLOCK_OFFSET;
+  header.init(&file_);
+  const bool decrypting =
+      encryptedHeaders_ && current_.position >= int64_t(archiveStart_) + FIRST_BLOCK_OFFSET;
   int32_t result = 0;
   if (!decrypting || beginEncryptedHeader(&header)) {
     result = parseBlock(&header);
     if (result > 0 && decrypting && !acceptEncryptedHeader(&header)) result = 0;
   }
   // Every block must move forward; this ends loops on damaged sizes.
-  if (result > 0 && nextBlockPos <= curBlockPos) {
+  if (result > 0 && current_.nextPosition <= current_.position) {
     reportCorrupt(UNKNOWN_NAME, EXIT_CRC_ERROR);
     result = 0;
   }
   header.destroy();
+  current_.headerSize = result;
+  current_.headerSound = lastHeaderCheck_ == blockHeader_.headCrc;
   return result;
 }
 
-// Every encrypted header starts with its own salt; the key comes from the password (asked
-// for once when the run has none) and that salt.
+// Every encrypted header starts with its own salt; the key comes from the password and that
+// salt. Without a password the header is left unread, where it starts.
 bool ArchiveReader::beginEncryptedHeader(HeaderBuffer* header) {
-  if (read(headerSalt, CRYPT_SALT_SIZE) != CRYPT_SALT_SIZE) return false;
-  if (password[0] == 0 && !askPassword(PASSWORD_FOR_HEADERS, name, password, PASSWORD_CAPACITY)) {
-    close();
-    stop(EXIT_USER_BREAK);
+  if (password_[0] == 0) {
+    passwordMissing_ = true;
+    file_.seek(current_.position, SEEK_FROM_START);
     return false;
   }
-  setCipherKey(&headerCipher, password, headerSalt, mainHeader.cryptVersion >= NEWER_CRYPT_VERSION, false);
-  header->cipher = &headerCipher;
+  if (file_.read(headerSalt_, CRYPT_SALT_SIZE) != CRYPT_SALT_SIZE) return false;
+  setCipherKey(&headerCipher_, password_, headerSalt_, mainHeader_.cryptVersion >= NEWER_CRYPT_VERSION, false);
+  header->cipher = &headerCipher_;
   return true;
 }
 
 // The end block of an archive whose tail was zero-filled may fail its check value.
 bool ArchiveReader::isZeroTailEnd() {
-  if (blockHeader.headType != END_BLOCK || (blockHeader.flags & END_ZERO_TAIL) == 0) return false;
+  if (blockHeader_.headType != END_BLOCK || (blockHeader_.flags & END_ZERO_TAIL) == 0) return false;
   uint8_t tail[BLOCK_HEADER_SIZE];
   FilePositionGuard guard;
-  guard.begin(this);
-  const int64_t position = tell();
-  bool zero = position >= BLOCK_HEADER_SIZE && seekRaw(position - BLOCK_HEADER_SIZE, SEEK_FROM_START) &&
-              read(tail, BLOCK_HEADER_SIZE) == BLOCK_HEADER_SIZE;
+  guard.begin(&file_);
+  const int64_t position = file_.tell();
+  bool zero = position >= BLOCK_HEADER_SIZE && file_.seekRaw(position - BLOCK_HEADER_SIZE, SEEK_FROM_START) &&
+              file_.read(tail, BLOCK_HEADER_SIZE) == BLOCK_HEADER_SIZE;
   for (int i = 0; zero && i < BLOCK_HEADER_SIZE; ++i) zero = tail[i] == 0;
   guard.end();
   return zero;
@@ -197,11 +198,11 @@ bool ArchiveReader::isZeroTailEnd() {
 // Accounts for the salt and padding, then checks the decrypted header: a mismatch means a
 // wrong password (or damage) and ends reading this archive.
 bool ArchiveReader::acceptEncryptedHeader(HeaderBuffer* header) {
-  nextBlockPos += int64_t(header->bytes.size) - blockHeader.headSize + CRYPT_SALT_SIZE;
-  if (blockHeader.headCrc == lastHeaderCheck || isZeroTailEnd()) return true;
-  brokenHeader = true;
-  if (quietHeaders) return false;
-  reportError(name, loadText(MSG_CRC_FAILED_ENCRYPTED), name);
+  current_.nextPosition += int64_t(header->bytes.size) - blockHeader_.headSize + CRYPT_SALT_SIZE;
+  if (blockHeader_.headCrc == lastHeaderCheck_ || isZeroTailEnd()) return true;
+  brokenHeader_ = true;
+  if (quietHeaders_) return false;
+  reportError(name(), loadText(MSG_CRC_FAILED_ENCRYPTED), name());
   close();
   setCode(EXIT_CRC_ERROR);
   return false;
@@ -211,155 +212,59 @@ int32_t ArchiveReader::parseBlock(HeaderBuffer* buffer) {
   HeaderBuffer& header = *buffer;
   if (header.load(BLOCK_HEADER_SIZE) == 0) {
     const int64_t total = fileLength();
-    if ((curBlockPos > total || nextBlockPos > total) && !quietHeaders) {
-      reportError(name, loadText(MSG_UNEXPECTED_END));
+    if ((current_.position > total || current_.nextPosition > total) && !quietHeaders_) {
+      reportError(name(), loadText(MSG_UNEXPECTED_END));
       setCode(EXIT_WARNING);
     }
     return 0;
   }
-  blockHeader.headCrc = header.readU16();
-  blockHeader.headType = header.readU8();
-  blockHeader.flags = header.readU16();
-  blockHeader.headSize = header.readU16();
-  if (blockHeader.headSize < BLOCK_HEADER_SIZE) {
+  if (!parseBlockHeader(&header, &blockHeader_)) {
     reportCorrupt(UNKNOWN_NAME, EXIT_CRC_ERROR);
     return 0;
   }
-  const bool shortMain = blockHeader.headType == MAIN_BLOCK && (blockHeader.flags & MAIN_OLD_COMMENT) != 0;
-  if (blockHeader.headType == OLD_COMMENT_BLOCK || shortMain) {
+  const bool shortMain = blockHeader_.headType == MAIN_BLOCK && (blockHeader_.flags & MAIN_OLD_COMMENT) != 0;
+  if (blockHeader_.headType == OLD_COMMENT_BLOCK || shortMain) {
     header.load(OLD_COMMENT_HEADER_SIZE - BLOCK_HEADER_SIZE);
   } else {
-    header.load(blockHeader.headSize - BLOCK_HEADER_SIZE);
+    header.load(blockHeader_.headSize - BLOCK_HEADER_SIZE);
   }
-  nextBlockPos = curBlockPos + blockHeader.headSize;
-  switch (blockHeader.headType) {
-    case MAIN_BLOCK: parseMain(&header); break;
-    case FILE_BLOCK: parseFile(&header, &fileHeader, false); break;
-    case SERVICE_BLOCK: parseFile(&header, &serviceHeader, true); break;
+  current_.type = blockHeader_.headType;
+  current_.nextPosition = current_.position + blockHeader_.headSize;
+  switch (blockHeader_.headType) {
+    case MAIN_BLOCK: parseMainFields(&header, blockHeader_, &mainHeader_); break;
+    case FILE_BLOCK:
+      parseEntryFields(&header, blockHeader_, &fileHeader_, nullptr);
+      checkEntryHeader(&header, &fileHeader_, false);
+      break;
+    case SERVICE_BLOCK:
+      parseEntryFields(&header, blockHeader_, &serviceHeader_, &serviceExtra_);
+      checkEntryHeader(&header, &serviceHeader_, true);
+      break;
     case END_BLOCK:
-      endHeader.block = blockHeader;
-      endHeader.dataCrc = (blockHeader.flags & END_HAS_DATA_CRC) != 0 ? header.readU32() : 0;
-      endHeader.volumeNumber = (blockHeader.flags & END_HAS_VOLUME_NUMBER) != 0 ? header.readU16() : 0;
+      parseEndFields(&header, blockHeader_, &endHeader_);
+      current_.end = &endHeader_;
       break;
     default:
-      if ((blockHeader.flags & HAS_DATA_SIZE) != 0) nextBlockPos += header.readU32();
+      if ((blockHeader_.flags & HAS_DATA_SIZE) != 0) current_.nextPosition += header.readU32();
       break;
   }
-  lastHeaderCheck = header.checkValue(header.loaded);
-  lastBlockType = blockHeader.headType;
+  lastHeaderCheck_ = header.checkValue(header.loaded);
   return int32_t(header.loaded);
 }
 
-void ArchiveReader::parseMain(HeaderBuffer* header) {
-  mainHeader.block = blockHeader;
-  mainHeader.mainReserved1 = header->readU16();
-  mainHeader.mainReserved2 = header->readU32();
-  mainHeader.cryptVersion = (blockHeader.flags & MAIN_HAS_CRYPT_VERSION) != 0 ? header->readU8() : 0;
-}
-
-void ArchiveReader::parseFile(HeaderBuffer* header, FileHeader* record, bool isService) {
-  record->block = blockHeader;
-  const uint32_t lowPack = header->readU32();
-  const uint32_t lowUnp = header->readU32();
-  record->hostOs = header->readU8();
-  record->fileCrc = header->readU32();
-  record->fileTime = header->readU32();
-  record->unpVer = header->readU8();
-  record->method = header->readU8();
-  record->nameSize = header->readU16();
-  record->attributes = header->readU32();
-  const bool large = (blockHeader.flags & FILE_LARGE) != 0;
-  uint32_t highPack = 0;
-  uint32_t highUnp = 0;
-  if (large) {
-    highPack = header->readU32();
-    highUnp = header->readU32();
-  }
-  record->packSize = int64_t(uint64_t(highPack) << 32 | lowPack);
-  record->unpSize = !large && lowUnp == 0xFFFFFFFF ? UNKNOWN_UNPACKED_SIZE : int64_t(uint64_t(highUnp) << 32 | lowUnp);
-  parseNames(header, record);
-  if (isService) {
-    // The extra data sits between the name and the optional salt and times; it is what
-    // the header holds beyond the fixed fields, the name and the salt.
-    int32_t extra = int32_t(blockHeader.headSize) - record->nameSize - FILE_HEADER_FIXED_SIZE;
-    if ((blockHeader.flags & FILE_SALT) != 0) extra -= CRYPT_SALT_SIZE;
-    if (large) extra -= 8;
-    arrayResize(&serviceExtra, 0);
-    if (extra > 0) {
-      arrayResize(&serviceExtra, uint32_t(extra));
-      header->readBytes(serviceExtra.data, uint32_t(extra));
-    }
-  }
-  if ((blockHeader.flags & FILE_SALT) != 0) header->readBytes(record->salt, CRYPT_SALT_SIZE);
-  fromDosTime(&record->mtime, record->fileTime);
-  timeClear(&record->ctime);
-  timeClear(&record->atime);
-  timeClear(&record->arctime);
-  if ((blockHeader.flags & FILE_EXT_TIME) != 0) parseExtendedTime(header, record);
-  if (!isService) normaliseFile(record);
+// Places the data area after a file or service header and checks the header's check value.
+void ArchiveReader::checkEntryHeader(HeaderBuffer* header, FileHeader* record, bool isService) {
+  current_.entry = record;
   // A size that points backwards or past the largest position fails the forward check.
-  const bool sizeFits = record->packSize >= 0 && record->packSize <= INT64_MAX - nextBlockPos;
-  nextBlockPos = sizeFits ? nextBlockPos + record->packSize : curBlockPos;
-  const bool oldComment = !isService && (blockHeader.flags & FILE_OLD_COMMENT) != 0;
+  const int64_t next = current_.nextPosition;
+  const bool sizeFits = record->packSize >= 0 && record->packSize <= INT64_MAX - next;
+  current_.nextPosition = sizeFits ? next + record->packSize : current_.position;
+  const bool oldComment = !isService && (blockHeader_.flags & FILE_OLD_COMMENT) != 0;
   const uint16_t check = header->checkValue(oldComment ? header->pos : header->loaded);
   // Encrypted headers are checked as a whole afterwards, with the wrong-password message.
-  if (check != blockHeader.headCrc && header->cipher == nullptr) {
+  if (check != blockHeader_.headCrc && header->cipher == nullptr) {
     if (isService) strAppend(record->name, DAMAGED_SERVICE_SUFFIX);
     reportCorrupt(isService ? record->name : oemToAnsiStatic(record->name), EXIT_WARNING);
-  }
-}
-
-void ArchiveReader::parseNames(HeaderBuffer* header, FileHeader* record) {
-  // At most this much of the name field is read; the rest of a longer field is skipped.
-  char field[NAME_FIELD_READ_LIMIT + 1];
-  const uint32_t fieldSize = record->nameSize < NAME_FIELD_READ_LIMIT ? record->nameSize : NAME_FIELD_READ_LIMIT;
-  header->readBytes(reinterpret_cast<uint8_t*>(field), fieldSize);
-  field[fieldSize] = 0;
-  if (record->nameSize > fieldSize) header->pos += record->nameSize - fieldSize;
-  copyUpTo(record->name, field, NAME_CAPACITY);
-  record->wideName[0] = 0;
-  if (blockHeader.headType != FILE_BLOCK || (blockHeader.flags & FILE_UNICODE_NAME) == 0) return;
-  const uint32_t narrowLength = uint32_t(strLength(field));
-  if (narrowLength < fieldSize) {
-    decodeCompactName(reinterpret_cast<const uint8_t*>(field), narrowLength,
-                      reinterpret_cast<const uint8_t*>(field) + narrowLength + 1,
-                      fieldSize - narrowLength - 1, record->wideName, NAME_CAPACITY);
-  } else {
-    utf8ToWide(field, record->wideName, UTF8_NAME_UNITS);
-    char ansi[NAME_CAPACITY];
-    if (!toNarrow(record->wideName, ansi, NAME_CAPACITY)) ansi[0] = 0;
-    ansiToOem(ansi, record->name, NAME_CAPACITY);
-  }
-  if (record->wideName[0] == 0) record->block.flags &= uint16_t(~FILE_UNICODE_NAME);
-}
-
-void ArchiveReader::parseExtendedTime(HeaderBuffer* header, FileHeader* record) {
-  const uint16_t flags = header->readU16();
-  TimeRecord* const times[EXT_TIME_COUNT] = {&record->mtime, &record->ctime, &record->atime, &record->arctime};
-  for (int i = 0; i < EXT_TIME_COUNT; ++i) {
-    const uint32_t group = (flags >> (12 - 4 * i)) & 0xF;
-    if ((group & EXT_TIME_PRESENT) == 0) continue;
-    fromDosTime(times[i], i == 0 ? record->fileTime : header->readU32());
-    if ((group & EXT_TIME_ODD_SECOND) != 0) times[i]->second += 1;
-    const uint32_t count = group & EXT_TIME_BYTES_MASK;
-    uint32_t fraction = 0;
-    for (uint32_t j = 0; j < count; ++j) fraction |= uint32_t(header->readU8()) << (8 * (j + 3 - count));
-    times[i]->fraction = fraction;
-  }
-}
-
-void ArchiveReader::normaliseFile(FileHeader* record) {
-  if (record->unpVer < FIRST_VERSION_WITH_FOLDER_FLAGS && (record->attributes & DOS_ATTRIBUTE_DIRECTORY) != 0) {
-    record->block.flags |= FILE_DIRECTORY;
-  }
-  if (!hasWindowsAttributes(record->hostOs)) {
-    record->attributes = isDirectoryEntry(record) ? DOS_ATTRIBUTE_DIRECTORY : DOS_ATTRIBUTE_ARCHIVE;
-  }
-  for (char* p = record->name; *p != 0; p = nextChar(p)) {
-    if (*p == '/') *p = '\\';
-  }
-  for (WideChar* p = record->wideName; *p != 0; ++p) {
-    if (*p == '/') *p = '\\';
   }
 }
 
@@ -367,25 +272,25 @@ void ArchiveReader::normaliseFile(FileHeader* record) {
 // the end of the file: the next read finds nothing and reports the unexpected end, instead
 // of the seek failing as a fatal error.
 void ArchiveReader::seekToNextBlock() {
-  if (!seekRaw(nextBlockPos, SEEK_FROM_START)) seek(0, SEEK_FROM_END);
+  if (!file_.seekRaw(current_.nextPosition, SEEK_FROM_START)) file_.seek(0, SEEK_FROM_END);
 }
 
-int32_t ArchiveReader::findBlock(uint8_t type) {
+const ArchiveBlock* ArchiveReader::findBlock(uint8_t type) {
   for (int count = 1;; ++count) {
-    const int32_t size = readHeader();
-    if (size <= 0) return 0;
-    if (lastBlockType == type) return size;
-    if (lastBlockType == END_BLOCK) return 0;
+    const ArchiveBlock* const found = nextBlock();
+    if (found == nullptr) return nullptr;
+    if (found->type == type) return found;
+    if (found->type == END_BLOCK) return nullptr;
     seekToNextBlock();
     if (count % PUMP_EVERY_BLOCKS == 0) pumpOneMessage();
   }
 }
 
-int32_t ArchiveReader::findService(const char* serviceName) {
+const ArchiveBlock* ArchiveReader::findService(const char* serviceName) {
   for (;;) {
-    const int32_t size = readHeader();
-    if (size <= 0 || lastBlockType == END_BLOCK) return 0;
-    if (lastBlockType == SERVICE_BLOCK && strEqual(serviceHeader.name, serviceName)) return size;
+    const ArchiveBlock* const found = nextBlock();
+    if (found == nullptr || found->type == END_BLOCK) return nullptr;
+    if (found->type == SERVICE_BLOCK && strEqual(serviceHeader_.name, serviceName)) return found;
     seekToNextBlock();
   }
 }

@@ -2,6 +2,7 @@
 // held back while the archive is looked at, so a command that then runs the extraction loop
 // does not show them twice.
 #include "archive/archive_reader.h"
+#include "extract/header_password.h"
 #include "base/format.h"
 #include "base/front_end.h"
 #include "base/messages.h"
@@ -30,13 +31,15 @@ int openArchiveForCommand(const CommandLine& line, ArchiveReader* reader, CoreNa
   console.muted = true;
   console.mutedErrors = 0;
   const bool opened = reader->openFile(name->narrow.c_str(), name->widePointer());
-  const bool isArchive = opened && reader->checkArchive(true);
+  const ArchiveCheck check = opened ? checkArchiveAskingPassword(reader, true) : ARCHIVE_NOT_FOUND;
   console.muted = false;
   if (!opened) {
     printError(messageWithName(MSG_CANNOT_OPEN, line.archive));
     return EXIT_OPEN_ERROR;
   }
-  if (!isArchive) {
+  // No password for encrypted headers: the user declined, as with Ctrl+C.
+  if (check == ARCHIVE_NEEDS_PASSWORD) return EXIT_USER_BREAK;
+  if (check != ARCHIVE_FOUND) {
     printError(line.archive + ": " + loadText(MSG_NOT_AN_ARCHIVE));
     return EXIT_OPEN_ERROR;
   }

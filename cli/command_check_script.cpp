@@ -58,9 +58,10 @@ int readArchiveNames(const CommandLine& line, std::vector<std::string>* names) {
     CoreName name;
     bool mainDamaged = false;
     code = openArchiveForCommand(line, &reader, &name, &mainDamaged);
-    while (code == 0 && reader.readHeader() > 0 && reader.lastBlockType != END_BLOCK) {
-      if (reader.lastBlockType == FILE_BLOCK) {
-        const FileHeader& header = reader.fileHeader;
+    const ArchiveBlock* block = nullptr;
+    while (code == 0 && (block = reader.nextBlock()) != nullptr && block->type != END_BLOCK) {
+      if (block->type == FILE_BLOCK) {
+        const FileHeader& header = *block->entry;
         names->push_back(header.wideName[0] != 0 ? wideToUtf8(header.wideName)
                                                  : ansiToUtf8(oemToAnsiStatic(header.name)));
       }

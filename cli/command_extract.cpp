@@ -93,12 +93,13 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
   createSession(&session);
   run(&session, options);
   const int done = session.filesDone;
+  const bool failed = session.failed;
   destroySession(&session);
   if (mainDamaged) setCode(EXIT_CRC_ERROR);
   const int code = errorStateCode();
   if (code == EXIT_USER_BREAK) {
     printNote("cancelled");
-  } else if (!consoleSettings().quiet) {
+  } else if (!consoleSettings().quiet && !failed) {
     const char* verb = options->action == ACTION_TEST ? "tested" : "extracted";
     printNote(std::to_string(done) + (done == 1 ? " entry " : " entries ") + verb +
               (code == 0 ? ", all OK" : ""));

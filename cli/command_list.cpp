@@ -107,12 +107,12 @@ std::string entryLine(const FileHeader& header) {
 // A stored alternate data stream of the file listed before it: its name (kept in the
 // block's extra data as UTF-16) under the file's line.
 std::string streamLine(const ArchiveReader* reader) {
-  const GrowArray<uint8_t>& extra = reader->serviceExtra;
+  const GrowArray<uint8_t>& extra = reader->serviceExtra();
   std::u16string streamName;
   for (uint32_t i = 0; i + 1 < extra.size; i += 2) streamName += char16_t(extra.data[i] | extra.data[i + 1] << 8);
   std::vector<WideChar> units(streamName.begin(), streamName.end());
   units.push_back(0);
-  const FileHeader& header = reader->serviceHeader;
+  const FileHeader& header = reader->serviceHeader();
   return formatted(COLUMNS, "", sizeText(header.unpSize).c_str(), sizeText(header.packSize).c_str(),
                    ratioText(header.packSize, header.unpSize).c_str(), "", methodText(header.method).c_str(),
                    flagText(header.block.flags).c_str(), ("  stream " + wideToUtf8(units.data())).c_str());
@@ -144,29 +144,30 @@ void countEntry(const FileHeader& header, Totals* totals) {
 
 // Moves on to the next volume at an end block that announces one; false at the last one,
 // or when the next cannot be opened (which the switch has reported).
-bool listNextVolume(ArchiveReader* reader) {
-  if ((reader->endHeader.block.flags & END_NEXT_VOLUME) == 0) return false;
-  if (!switchToNextVolume(reader, nullptr, true)) {
-    setCode(EXIT_WARNING);
+bool listNextVolume(ArchiveReader* reader, const EndHeader& end) {
+  if ((end.block.flags & END_NEXT_VOLUME) == 0) return false;
+  const VolumeSwitch switched = switchToNextVolume(reader, nullptr, true, false);
+  if (switched != VOLUME_SWITCHED) {
+    setCode(switched == VOLUME_NOT_AN_ARCHIVE ? EXIT_FATAL : EXIT_WARNING);
     return false;
   }
-  printOutput("Volume: " + ansiToUtf8(reader->name) + "\n");
+  printOutput("Volume: " + ansiToUtf8(reader->name()) + "\n");
   // The block the switch has read is listed by the loop.
-  reader->seek(reader->curBlockPos, SEEK_FROM_START);
+  reader->seekTo(reader->block().position);
   return true;
 }
 
 void listBlocks(ArchiveReader* reader, Totals* totals) {
-  while (reader->readHeader() > 0) {
-    if (reader->lastBlockType == END_BLOCK) {
-      if (!listNextVolume(reader)) break;
+  while (const ArchiveBlock* const block = reader->nextBlock()) {
+    if (block->type == END_BLOCK) {
+      if (!listNextVolume(reader, *block->end)) break;
       continue;
     }
-    if (reader->lastBlockType == FILE_BLOCK) {
-      printOutput(entryLine(reader->fileHeader));
-      countEntry(reader->fileHeader, totals);
+    if (block->type == FILE_BLOCK) {
+      printOutput(entryLine(*block->entry));
+      countEntry(*block->entry, totals);
     }
-    if (reader->lastBlockType == SERVICE_BLOCK && strEqual(reader->serviceHeader.name, SERVICE_STREAM)) {
+    if (block->type == SERVICE_BLOCK && strEqual(block->entry->name, SERVICE_STREAM)) {
       printOutput(streamLine(reader));
     }
     reader->seekToNextBlock();
@@ -189,8 +190,8 @@ int runList(const CommandLine& line) {
         printError(loadText(MSG_ARCHIVE_HEADER_CORRUPT));
         setCode(EXIT_CRC_ERROR);
       }
-      const bool isVolume = (reader.mainHeader.block.flags & MAIN_VOLUME) != 0;
-      printOutput("Archive: " + line.archive + (reader.solid ? " (solid)" : "") + (isVolume ? " (volume set)" : "") + "\n");
+      const bool isVolume = (reader.mainHeader().block.flags & MAIN_VOLUME) != 0;
+      printOutput("Archive: " + line.archive + (reader.isSolid() ? " (solid)" : "") + (isVolume ? " (volume set)" : "") + "\n");
       // Volumes are named by the listing itself, on standard output.
       consoleSettings().quiet = true;
       printComment(&reader);

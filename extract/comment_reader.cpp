@@ -28,31 +28,31 @@ static void convertUtf16Comment(GrowArray<uint8_t>* buffer) {
 }
 
 static bool readCommentAtPosition(ArchiveReader* reader, ServiceUnpacker* unpacker, GrowArray<uint8_t>* buffer) {
-  if ((reader->mainHeader.block.flags & MAIN_OLD_COMMENT) != 0) {
+  if ((reader->mainHeader().block.flags & MAIN_OLD_COMMENT) != 0) {
     // Old-style comments are not decoded: the archive counts as having none.
-    reader->seek(int64_t(reader->archiveStart) + FIRST_BLOCK_OFFSET, SEEK_FROM_START);
-    reader->readHeader();
+    reader->seekTo(int64_t(reader->archiveStart()) + FIRST_BLOCK_OFFSET);
+    reader->nextBlock();
     return false;
   }
-  reader->seek(int64_t(reader->archiveStart) + ARCHIVE_MARKER_SIZE + reader->mainHeader.block.headSize,
-               SEEK_FROM_START);
-  if (reader->findService(SERVICE_COMMENT) == 0) return false;
-  const bool isUtf16 = (reader->serviceHeader.attributes & COMMENT_IS_UTF16) != 0;
+  reader->seekTo(int64_t(reader->archiveStart()) + ARCHIVE_MARKER_SIZE + reader->mainHeader().block.headSize);
+  const ArchiveBlock* const found = reader->findService(SERVICE_COMMENT);
+  if (found == nullptr) return false;
+  const bool isUtf16 = (found->entry->attributes & COMMENT_IS_UTF16) != 0;
   if (!unpackServiceData(unpacker, reader, buffer, nullptr)) return false;
   if (isUtf16) convertUtf16Comment(buffer);
   return buffer->size != 0;
 }
 
 bool readComment(ArchiveReader* reader, GrowArray<uint8_t>* buffer) {
-  if (!reader->hasComment) return false;
+  if (!reader->hasComment()) return false;
   MessagePump pump;
   pumpReset(&pump);
   ServiceUnpacker unpacker;
   createServiceUnpacker(&unpacker, &pump);
-  FilePositionGuard guard;
-  guard.begin(reader);
+  // The reader goes back to where it was, unless a volume change closed the file.
+  const int64_t position = reader->position();
   const bool found = readCommentAtPosition(reader, &unpacker, buffer);
-  guard.end();
+  if (reader->isOpen()) reader->seekTo(position);
   destroyServiceUnpacker(&unpacker);
   return found;
 }

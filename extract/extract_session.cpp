@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "base/wildcards.h"
 #include "base/windows_names.h"
+#include "extract/header_password.h"
 #include "extract/output_preparation.h"
 #include "extract/service_handlers.h"
 #include "extract/unpack_data.h"
@@ -70,10 +71,12 @@ void destroySession(ExtractSession* session) {
 
 void run(ExtractSession* session, ExtractOptions* options) {
   session->stream.testing = options->action == ACTION_TEST;
+  session->stream.neverAsk = options->neverAsk;
   session->services.stream.testing = session->stream.testing;
+  session->services.stream.neverAsk = options->neverAsk;
   options->archives.rewind();
   char savedPassword[PASSWORD_CAPACITY];
-  while (!session->cancelled &&
+  while (!session->cancelled && !session->failed &&
          options->archives.nextInto(session->archiveName, session->archiveWideName, NAME_CAPACITY)) {
     session->archiveName[NAME_CAPACITY - 1] = 0;
     session->archiveWideName[NAME_CAPACITY - 1] = 0;
@@ -84,6 +87,8 @@ void run(ExtractSession* session, ExtractOptions* options) {
   memFill(savedPassword, 0, sizeof(savedPassword));
   if (session->cancelled) {
     setCode(EXIT_USER_BREAK);
+  } else if (session->failed) {
+    setCode(EXIT_FATAL);
   } else if (session->filesDone == 0) {
     if (!session->quietNoFiles) reportError(session->archiveName, loadText(MSG_NO_FILES));
     setCode(EXIT_WARNING);
@@ -92,27 +97,26 @@ void run(ExtractSession* session, ExtractOptions* options) {
 
 bool processArchive(ExtractSession* session, ExtractOptions* options) {
   ArchiveReader reader(options->password);
-  reader.neverAsk = options->neverAsk;
   const WideChar* const wide = session->archiveWideName[0] != 0 ? session->archiveWideName : nullptr;
   if (!reader.openFile(session->archiveName, wide)) {
     setCode(EXIT_OPEN_ERROR);
     return false;
   }
-  if (!reader.checkArchive(true)) {
-    if (hasExtension(session->archiveName, ARCHIVE_EXTENSION)) setCode(EXIT_WARNING);
+  const ArchiveCheck check = checkArchiveAskingPassword(&reader, true);
+  if (check == ARCHIVE_NEEDS_PASSWORD) session->cancelled = true;
+  if (check != ARCHIVE_FOUND) {
+    if (check == ARCHIVE_NOT_FOUND && hasExtension(session->archiveName, ARCHIVE_EXTENSION)) setCode(EXIT_WARNING);
     return false;
   }
-  session->stream.volumeSize = reader.length();
+  session->stream.volumeSize = reader.fileLength();
   session->matchedCount = 0;
   session->onlyExactMatches = true;
   if (options->password[0] != 0) copyUpTo(session->password, options->password, PASSWORD_CAPACITY);
-  session->stream.volumes.continuesInNextVolume = false;
+  session->stream.resetVolumes();
   session->lastFileExtracted = false;
   session->lastFileTested = false;
   session->avSeen = false;
-  for (;;) {
-    const int32_t size = reader.readHeader();
-    if (!processBlock(session, options, &reader, size)) break;
+  while (processBlock(session, options, &reader, reader.nextBlock())) {
   }
   return true;
 }
@@ -120,11 +124,11 @@ bool processArchive(ExtractSession* session, ExtractOptions* options) {
 static bool processFileBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader);
 
 static bool moveToNextVolume(ExtractSession* session, ArchiveReader* reader) {
-  if (!switchToNextVolume(reader, nullptr, session->stream.testing)) {
-    setCode(EXIT_WARNING);
-    return false;
-  }
-  session->stream.volumeSize = reader->length();
+  const VolumeSwitch switched = switchToNextVolume(reader, nullptr, session->stream.testing, session->stream.neverAsk);
+  if (switched == VOLUME_NOT_AN_ARCHIVE) session->failed = true;
+  if (switched == VOLUME_MISSING) setCode(EXIT_WARNING);
+  if (switched != VOLUME_SWITCHED) return false;
+  session->stream.volumeSize = reader->fileLength();
   session->avSeen = false;
   return true;
 }
@@ -135,24 +139,24 @@ static void applyFollowingService(ExtractSession* session, const ExtractOptions*
   if (session->services.stream.cancelled) session->cancelled = true;
 }
 
-bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, int32_t headerSize) {
-  // Blocks that run out while an entry goes on, or an end block that announces a next
-  // volume: the archive continues there. The block the switch has read is read again by
-  // the archive's loop, so a volume without one ends the same way as any other read.
-  const bool volumeEnds = headerSize <= 0 || reader->lastBlockType == END_BLOCK;
-  if (volumeEnds) {
-    const bool goesOn = headerSize <= 0 ? session->stream.volumes.continuesInNextVolume
-                                        : (reader->endHeader.block.flags & END_NEXT_VOLUME) != 0;
+bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
+                  const ArchiveBlock* block) {
+  // Blocks that run out while the last file's data goes on, or an end block that announces
+  // a next volume: the archive continues there. The block the switch has read is read again
+  // by the archive's loop, so a volume without one ends the same way as any other read.
+  if (block == nullptr || block->type == END_BLOCK) {
+    const bool goesOn = block == nullptr ? (reader->fileHeader().block.flags & FILE_TO_NEXT) != 0
+                                         : (block->end->block.flags & END_NEXT_VOLUME) != 0;
     if (!goesOn || !moveToNextVolume(session, reader)) return false;
-    reader->seek(reader->curBlockPos, SEEK_FROM_START);
+    reader->seekTo(reader->block().position);
     return true;
   }
-  switch (reader->lastBlockType) {
+  switch (block->type) {
     case FILE_BLOCK: return processFileBlock(session, options, reader);
     case AV_BLOCK_76:
     case AV_BLOCK_79: session->avSeen = true; break;
     case SERVICE_BLOCK:
-      if (strEqual(reader->serviceHeader.name, SERVICE_AV)) session->avSeen = true;
+      if (strEqual(block->entry->name, SERVICE_AV)) session->avSeen = true;
       if (session->lastFileExtracted || session->lastFileTested) applyFollowingService(session, options, reader);
       if (session->cancelled) return false;
       break;
@@ -218,7 +222,7 @@ static bool buildOutputNames(ExtractSession* session, const ExtractOptions* opti
 
 // The fate of an entry that cannot be produced: a solid archive still decodes it for the
 // sake of the files after it.
-static EntryFate notProduced(const ArchiveReader* reader) { return reader->solid ? FATE_DISCARD : FATE_SKIP; }
+static EntryFate notProduced(const ArchiveReader* reader) { return reader->isSolid() ? FATE_DISCARD : FATE_SKIP; }
 
 static bool askFilePassword(ExtractSession* session, const char* localName) {
   if (askPassword(PASSWORD_FOR_FILE, localName, session->password, PASSWORD_CAPACITY)) return true;
@@ -308,7 +312,7 @@ static bool handleFolder(ExtractSession* session, const ExtractOptions* options,
 }
 
 static bool shouldPreallocate(ArchiveReader* reader, const FileHeader* header) {
-  if (reader->brokenHeader || header->unpSize < PREALLOCATE_FROM) return false;
+  if (reader->hasBrokenHeader() || header->unpSize < PREALLOCATE_FROM) return false;
   if (header->packSize <= header->unpSize / MAX_PLAUSIBLE_RATIO) return false;
   return header->unpSize < PREALLOCATE_ALWAYS_BELOW || reader->fileLength() > header->packSize;
 }
@@ -359,10 +363,15 @@ static bool skipEntry(ArchiveReader* reader) {
 }
 
 // Moves the entry's data through the stream and the reader on to the next block; false
-// (the run cancelled) when the user cancelled on the way.
+// when the user cancelled on the way (the run cancelled) or the data went on into a file that
+// is no archive (the run failed).
 static bool decodeAndMoveOn(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
   if (!decodeEntry(session, reader, entry)) {
     session->cancelled = true;
+    return false;
+  }
+  if (session->stream.volumes.notAnArchive) {
+    session->failed = true;
     return false;
   }
   return skipEntry(reader);
@@ -371,7 +380,7 @@ static bool decodeAndMoveOn(ExtractSession* session, ArchiveReader* reader, cons
 // Whether the decoded data is the file's; a mismatch is reported. The check uses the header
 // in the reader now: that of the file's last part.
 static bool checkEntry(ExtractSession* session, ArchiveReader* reader, const Entry* entry) {
-  const FileHeader* const last = &reader->fileHeader;
+  const FileHeader* const last = &reader->fileHeader();
   const bool good = crcMatches(session->stream.unpackedCrc, last->fileCrc);
   if (!good) reportCrcFailure(session, last, entry->localName);
   return good;
@@ -402,7 +411,7 @@ static bool extractFile(ExtractSession* session, const ExtractOptions* options, 
     return false;
   }
   if (checkEntry(session, reader, entry) || options->keepBroken) {
-    finishOutput(session, options, &reader->fileHeader, outFile);
+    finishOutput(session, options, &reader->fileHeader(), outFile);
   }
   return true;
 }
@@ -427,7 +436,7 @@ static bool archiveGoesOn(const ExtractSession* session, ArchiveReader* reader) 
 // the fate, and the work of that fate.
 static bool extractEntry(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, Entry* entry) {
   FileHeader* const header = entry->header;
-  if (!entry->selected && !reader->solid) {
+  if (!entry->selected && !reader->isSolid()) {
     reader->seekToNextBlock();
     return true;
   }
@@ -477,7 +486,9 @@ static bool isVolumeLabel(const FileHeader* header) {
 }
 
 static bool processFileBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader) {
-  FileHeader* const header = &reader->fileHeader;
+  // The entry's own copy: its name is turned into the ANSI code page below.
+  FileHeader own = reader->fileHeader();
+  FileHeader* const header = &own;
   session->lastFileExtracted = false;
   session->lastFileTested = false;
   if (session->avSeen) return false;
@@ -502,8 +513,6 @@ static bool processFileBlock(ExtractSession* session, ExtractOptions* options, A
   entry.fate = FATE_SKIP;
   DiskFile outFile;
   entry.outFile = &outFile;
-  session->stream.volumes.continuesInNextVolume = (header->block.flags & FILE_TO_NEXT) != 0;
-  session->stream.volumes.changeFailed = false;
-  reader->seek(reader->dataStart(), SEEK_FROM_START);
+  reader->seekToData();
   return extractEntry(session, options, reader, &entry);
 }

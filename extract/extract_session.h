@@ -10,6 +10,7 @@
 #include "extract/service_data.h"
 
 class ArchiveReader;
+struct ArchiveBlock;
 struct LzDecoder;
 
 struct ExtractSession {
@@ -21,6 +22,7 @@ struct ExtractSession {
   int32_t matchedCount;  // selected file blocks in the current archive
   bool onlyExactMatches;  // every selection in this archive named the entry exactly
   bool cancelled;  // the user cancelled: the run ends, with exit code 255
+  bool failed;  // a volume was no archive: the run ends, with exit code 2
   char archiveName[NAME_CAPACITY];
   WideChar archiveWideName[NAME_CAPACITY];
   char password[PASSWORD_CAPACITY];  // for file data; wiped when the session ends
@@ -43,5 +45,6 @@ void destroySession(ExtractSession* session);
 
 // One archive and its volumes.
 bool processArchive(ExtractSession* session, ExtractOptions* options);
-// One block read by the reader (headerSize from readHeader); false ends the archive.
-bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader, int32_t headerSize);
+// One block read by the reader (null: none could be read); false ends the archive.
+bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
+                  const ArchiveBlock* block);

@@ -39,14 +39,20 @@ void PackedStream::beginEntry(ArchiveReader* reader, const FileHeader* entry, co
   archive = reader;
   header = entry;
   output = entryOutput;
+  resetVolumes();
   volumes.continuesInNextVolume = (entry->block.flags & FILE_TO_NEXT) != 0;
-  volumes.changeFailed = false;
-  volumes.packedCrc = CRC32_START;
   packedLeft = entry->packSize;
   packedRead = 0;
   unpackedWritten = 0;
   unpackedCrc = CRC32_START;
   decryptVersion = 0;
+}
+
+void PackedStream::resetVolumes() {
+  volumes.continuesInNextVolume = false;
+  volumes.changeFailed = false;
+  volumes.notAnArchive = false;
+  volumes.packedCrc = CRC32_START;
 }
 
 bool PackedStream::setDecryption(const char* password) {
@@ -72,7 +78,7 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
     const int32_t chunk = packedLeft < want ? int32_t(packedLeft) : want;
     if (archive == nullptr || !archive->isOpen()) return PACKED_READ_ERROR;
     // The end of an entry's data is known: asking the system for nothing costs a call.
-    last = chunk > 0 ? archive->read(cursor, chunk) : 0;
+    last = chunk > 0 ? archive->readData(cursor, chunk) : 0;
     if (last == -1) break;
     if (volumes.continuesInNextVolume) volumes.packedCrc = crcUpdate(volumes.packedCrc, cursor, uint32_t(last));
     packedRead += last;
@@ -81,8 +87,10 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
     want -= last;
     packedLeft -= last;
     if (packedLeft == 0 && volumes.continuesInNextVolume) {
-      if (!switchToNextVolume(archive, this, testing)) {
+      const VolumeSwitch switched = switchToNextVolume(archive, this, testing, neverAsk);
+      if (switched != VOLUME_SWITCHED) {
         volumes.changeFailed = true;
+        volumes.notAnArchive = switched == VOLUME_NOT_AN_ARCHIVE;
         return PACKED_READ_ERROR;
       }
       if (want > 0) continue;
@@ -93,7 +101,7 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
     decryptInPlace(&cipher, buffer, (got + AES_BLOCK_SIZE - 1) & ~(AES_BLOCK_SIZE - 1));
   }
   if (showProgress && archive != nullptr) {
-    reportProgress(volumeSize, archive->curBlockPos + packedRead, header->unpSize, unpackedWritten);
+    reportProgress(volumeSize, archive->block().position + packedRead, header->unpSize, unpackedWritten);
   }
   return last == -1 ? PACKED_READ_ERROR : got;
 }

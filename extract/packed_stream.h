@@ -35,10 +35,12 @@ StreamOutput outputToFile(DiskFile* file);
 StreamOutput outputToMemory(uint8_t* block, uint32_t capacity);
 StreamOutput outputNowhere(bool keepCrc);
 
-// How the current entry's data continues beyond this volume.
+// How the current entry's data continues beyond this volume. Set when an entry starts and
+// by the volume switch that follows its data, nowhere else.
 struct StreamVolumes {
   bool continuesInNextVolume;  // the entry's data goes on in the next volume
   bool changeFailed;  // the next volume could not be opened: the archive ends
+  bool notAnArchive;  // the next volume was no archive: the run ends
   uint32_t packedCrc;  // running CRC-32 of the packed bytes of a continued entry
 };
 
@@ -54,6 +56,7 @@ struct PackedStream {
   int64_t volumeSize;  // the progress total
   bool showProgress;
   bool testing;  // the run tests: volume changes are reported as such
+  bool neverAsk;  // a missing volume is not asked for
   bool cancelled;  // the user cancelled; reads and writes refuse from now on
   uint32_t decryptVersion;  // non-zero: read data is decrypted
   AesDecryptor cipher;
@@ -66,6 +69,8 @@ struct PackedStream {
   // Starts the data of an entry whose packed bytes start at the reader's position: counters
   // and CRCs begin, decryption is off, the output is as given.
   void beginEntry(ArchiveReader* reader, const FileHeader* entry, const StreamOutput& entryOutput);
+  // No entry's data goes on: the state at the start of an archive.
+  void resetVolumes();
   // Decrypts the entry with the key of password and its salt. False when the entry cannot
   // be decrypted (no password, or no key for its version); decryption is then off.
   bool setDecryption(const char* password);

@@ -26,8 +26,8 @@ static bool isUnpackableService(const FileHeader* header) {
 
 bool unpackServiceData(ServiceUnpacker* unpacker, ArchiveReader* reader, GrowArray<uint8_t>* buffer,
                        DiskFile* outFile) {
-  const FileHeader* const header = &reader->serviceHeader;
-  if (reader->lastHeaderCheck != header->block.headCrc) {
+  const FileHeader* const header = &reader->serviceHeader();
+  if (!reader->block().headerSound) {
     setCode(EXIT_CRC_ERROR);
     return false;
   }
@@ -45,7 +45,7 @@ bool unpackServiceData(ServiceUnpacker* unpacker, ArchiveReader* reader, GrowArr
   }
   PackedStream* const stream = &unpacker->stream;
   stream->beginEntry(reader, header, output);
-  if ((header->block.flags & FILE_ENCRYPTED) != 0 && !stream->setDecryption(reader->password)) return false;
+  if ((header->block.flags & FILE_ENCRYPTED) != 0 && !stream->setDecryption(reader->headerPassword())) return false;
   if (header->method != METHOD_STORE && unpacker->decoder == nullptr) unpacker->decoder = createDecoder(stream);
   unpackData(stream, header, unpacker->decoder, false);
   if (stream->cancelled) return false;

@@ -72,12 +72,13 @@ bool buildStreamName(const ArchiveReader* reader, const char* name, const WideCh
     path[prefixLength + 1] = 0;
   }
   const int targetLength = wstrLength(path);
-  const int units = int(reader->serviceExtra.size / 2);
+  const GrowArray<uint8_t>& extra = reader->serviceExtra();
+  const int units = int(extra.size / 2);
   if (targetLength + units >= NAME_CAPACITY) {
     setCode(EXIT_CRC_ERROR);
     return false;
   }
-  bytesLEToWide(reader->serviceExtra.data, path + targetLength, units);
+  bytesLEToWide(extra.data, path + targetLength, units);
   path[targetLength + units] = 0;
   if (units == 0 || path[targetLength] != STREAM_SEPARATOR) {
     setCode(EXIT_CRC_ERROR);
@@ -146,7 +147,7 @@ void handleStream(ServiceUnpacker* unpacker, ArchiveReader* reader, const char* 
 
 void applyServiceBlock(const ExtractOptions* options, ServiceUnpacker* unpacker, ArchiveReader* reader,
                        const char* outputName, const WideChar* outputWideName) {
-  const char* const serviceName = reader->serviceHeader.name;
+  const char* const serviceName = reader->serviceHeader().name;
   if (options->restoreSecurity && strEqual(serviceName, SERVICE_SECURITY)) {
     handleSecurity(unpacker, reader, outputName, outputWideName, appliesBlocks(options));
   } else if (strEqual(serviceName, SERVICE_STREAM)) {

@@ -6,10 +6,11 @@
 #include "base/crc32.h"
 #include "base/front_end.h"
 #include "base/messages.h"
+#include "base/char_sets.h"
 #include "base/strings.h"
 #include "base/volume_names.h"
 #include "extract/packed_stream.h"
-#include "files/error_state.h"
+#include "extract/header_password.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ struct VolumeNames {
 void checkPackedCrc(const ArchiveReader* reader, const PackedStream* stream, const FileHeader* left) {
   if (left->unpVer < FIRST_PACKED_CRC_VERSION || left->fileCrc == UNKNOWN_PACKED_CRC) return;
   if (crcMatches(stream->volumes.packedCrc, left->fileCrc)) return;
-  // The extraction loop has already turned a file's name into the ANSI code page.
-  reportError(reader->name, loadText(MSG_PACKED_CRC_FAILED), left->name);
+  const bool isFile = left->block.headType == FILE_BLOCK;
+  reportError(reader->name(), loadText(MSG_PACKED_CRC_FAILED), isFile ? oemToAnsiStatic(left->name) : left->name);
 }
 
 // Tries the derived names, then the user's; true with the reader open on the new volume.
-bool openNextVolume(ArchiveReader* reader, const VolumeNames& current, bool extensionScheme) {
+bool openNextVolume(ArchiveReader* reader, const VolumeNames& current, bool extensionScheme, bool neverAsk) {
   char next[NAME_CAPACITY];
   copyUpTo(next, current.name, NAME_CAPACITY);
   if (!nextVolumeName(next, NAME_CAPACITY, extensionScheme)) return false;
@@ -41,16 +42,16 @@ bool openNextVolume(ArchiveReader* reader, const VolumeNames& current, bool exte
   copyUpTo(counted, current.name, NAME_CAPACITY);
   const bool tryCounted = !extensionScheme && nextVolumeName(counted, NAME_CAPACITY, true);
   for (bool first = true;; first = false) {
-    if (reader->open(next, nextWide, false, false)) return true;
-    if (first && tryCounted && reader->open(counted, nullptr, false, false)) return true;
-    if (reader->neverAsk || !askNextVolume(next)) return false;
+    if (reader->reopen(next, nextWide)) return true;
+    if (first && tryCounted && reader->reopen(counted, nullptr)) return true;
+    if (neverAsk || !askNextVolume(next)) return false;
     nextWide[0] = 0;
   }
 }
 
 void reopenPrevious(ArchiveReader* reader, const VolumeNames& previous, int64_t position) {
-  if (!reader->open(previous.name, previous.wideName, false, false)) return;
-  reader->seek(position, SEEK_FROM_START);
+  if (!reader->reopen(previous.name, previous.wideName)) return;
+  reader->seekTo(position);
 }
 
 // Sets the stream up for the part that continues in the reader's current block, or for no
@@ -63,37 +64,40 @@ void continueStream(ArchiveReader* reader, PackedStream* stream, const FileHeade
     stream->volumes.continuesInNextVolume = false;
     stream->packedLeft = 0;
   }
-  stream->volumeSize = reader->length();
+  stream->volumeSize = reader->fileLength();
   stream->packedRead = 0;
   stream->volumes.packedCrc = CRC32_START;
 }
 
 }  // namespace
 
-bool switchToNextVolume(ArchiveReader* reader, PackedStream* stream, bool testing) {
-  const uint8_t leftType = uint8_t(reader->lastBlockType);
+VolumeSwitch switchToNextVolume(ArchiveReader* reader, PackedStream* stream, bool testing, bool neverAsk) {
+  const uint8_t leftType = reader->block().type;
   const bool leftData = leftType == FILE_BLOCK || leftType == SERVICE_BLOCK;
-  FileHeader* const record = leftType == SERVICE_BLOCK ? &reader->serviceHeader : &reader->fileHeader;
-  const bool splitAfter = leftData && (record->block.flags & FILE_TO_NEXT) != 0;
-  if (stream != nullptr && splitAfter) checkPackedCrc(reader, stream, record);
-  const int64_t position = reader->tell();
+  // A copy: the reader parses the continuation into its own record.
+  const FileHeader left = leftType == SERVICE_BLOCK ? reader->serviceHeader() : reader->fileHeader();
+  const bool splitAfter = leftData && (left.block.flags & FILE_TO_NEXT) != 0;
+  if (stream != nullptr && splitAfter) checkPackedCrc(reader, stream, &left);
+  const int64_t position = reader->position();
   VolumeNames previous;
-  copyUpTo(previous.name, reader->name, NAME_CAPACITY);
-  wstrCopy(previous.wideName, reader->wideName);
-  const bool extensionScheme = (reader->mainHeader.block.flags & MAIN_NUMBERED_VOLUMES) == 0;
+  copyUpTo(previous.name, reader->name(), NAME_CAPACITY);
+  wstrCopy(previous.wideName, reader->wideName());
+  const bool extensionScheme = (reader->mainHeader().block.flags & MAIN_NUMBERED_VOLUMES) == 0;
   reader->close();
-  if (!openNextVolume(reader, previous, extensionScheme)) {
+  if (!openNextVolume(reader, previous, extensionScheme, neverAsk)) {
     reportError(previous.name, loadText(MSG_VOLUME_ABSENT));
     reopenPrevious(reader, previous, position);
-    return false;
+    return VOLUME_MISSING;
   }
-  reader->checkArchiveOrStop(true);
-  reportVolume(reader->name, testing);
-  const bool found = splitAfter ? reader->findBlock(leftType) > 0 : reader->readHeader() > 0;
-  const bool onData = found && (reader->lastBlockType == FILE_BLOCK || reader->lastBlockType == SERVICE_BLOCK);
-  const FileHeader* const current = reader->lastBlockType == SERVICE_BLOCK ? &reader->serviceHeader
-                                                                           : &reader->fileHeader;
-  if (onData) reader->seek(reader->nextBlockPos - current->packSize, SEEK_FROM_START);
-  if (stream != nullptr) continueStream(reader, stream, splitAfter && found ? record : nullptr);
-  return true;
+  if (checkArchiveAskingPassword(reader, true) != ARCHIVE_FOUND) {
+    reportError(reader->name(), loadText(MSG_NOT_AN_ARCHIVE));
+    reader->close();
+    return VOLUME_NOT_AN_ARCHIVE;
+  }
+  reportVolume(reader->name(), testing);
+  const ArchiveBlock* const found = splitAfter ? reader->findBlock(leftType) : reader->nextBlock();
+  const bool onData = found != nullptr && (found->type == FILE_BLOCK || found->type == SERVICE_BLOCK);
+  if (onData) reader->seekToData();
+  if (stream != nullptr) continueStream(reader, stream, splitAfter && found != nullptr ? found->entry : nullptr);
+  return VOLUME_SWITCHED;
 }

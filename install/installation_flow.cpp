@@ -10,6 +10,7 @@
 #include "extract/comment_reader.h"
 #include "extract/extract_options.h"
 #include "extract/extract_session.h"
+#include "extract/header_password.h"
 #include "files/disk_file.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
@@ -20,18 +21,23 @@ static const char ALL_ENTRIES[] = "*";
 // The write probe: a file of this name (with the tick count) is created and removed again.
 static const char ACCESS_PROBE_FORMAT[] = "__tmp_tul_sfx_access_check_%u";
 
-bool readArchiveComment(const char* moduleFileName, GrowArray<uint8_t>* text) {
+CommentRead readArchiveComment(const char* moduleFileName, GrowArray<uint8_t>* text) {
   errorStateReset();
   crcInit();
   ArchiveReader reader;
-  if (!reader.openFile(moduleFileName, nullptr)) return false;
-  if (!reader.checkArchive(true)) {
-    reportError(moduleFileName, loadText(MSG_NOT_AN_ARCHIVE));
-    return false;
+  if (!reader.openFile(moduleFileName, nullptr)) return COMMENT_ABSENT;
+  const ArchiveCheck check = checkArchiveAskingPassword(&reader, true);
+  if (check == ARCHIVE_NEEDS_PASSWORD) {
+    setCode(EXIT_USER_BREAK);
+    return COMMENT_CANCELLED;
   }
-  if (!readComment(&reader, text)) return false;
+  if (check != ARCHIVE_FOUND) {
+    reportError(moduleFileName, loadText(MSG_NOT_AN_ARCHIVE));
+    return COMMENT_ABSENT;
+  }
+  if (!readComment(&reader, text)) return COMMENT_ABSENT;
   arrayPush(text, uint8_t(0));
-  return true;
+  return COMMENT_READ;
 }
 
 static bool isDenial(uint32_t error) { return error == OS_ERROR_ACCESS_DENIED; }

@@ -6,10 +6,16 @@
 #include "base/memory.h"
 #include "install/sfx_settings.h"
 
+// What reading the module's comment found.
+enum CommentRead : uint8_t {
+  COMMENT_READ,
+  COMMENT_ABSENT,  // no comment, or no archive (logged as "The archive is either in unknown format or damaged")
+  COMMENT_CANCELLED,  // the headers are encrypted and the user gave no password (exit code 255 recorded)
+};
+
 // Reads the archive comment of the module's own file into text (NUL-terminated; size
-// counts the terminator too). False when the file holds no archive (logged as "The archive
-// is either in unknown format or damaged") or no comment.
-bool readArchiveComment(const char* moduleFileName, GrowArray<uint8_t>* text);
+// counts the terminator too).
+CommentRead readArchiveComment(const char* moduleFileName, GrowArray<uint8_t>* text);
 
 // What the destination check found.
 enum DestinationAccess : uint8_t {

@@ -24,7 +24,7 @@ struct ReaderTest : ::testing::Test {
   bool open(ArchiveReader* reader, const Bytes& bytes, bool tolerate = false) {
     EXPECT_TRUE(writeFileBytes(kArchive, bytes));
     EXPECT_TRUE(reader->openFile(kArchive, nullptr));
-    return reader->checkArchive(tolerate);
+    return reader->checkArchive(tolerate) == ARCHIVE_FOUND;
   }
 };
 
@@ -38,20 +38,20 @@ FileBlock storedFile(const std::string& name, const std::string& data) {
 TEST_F(ReaderTest, ReadsAPlainArchiveBlockByBlock) {
   ArchiveReader reader;
   ASSERT_TRUE(open(&reader, archiveOf({fileBlock(storedFile("dir/a.txt", "hello"))})));
-  EXPECT_EQ(reader.archiveStart, 0u);
-  ASSERT_GT(reader.readHeader(), 0);
-  EXPECT_EQ(reader.lastBlockType, FILE_BLOCK);
-  EXPECT_STREQ(reader.fileHeader.name, "dir\\a.txt");  // separators normalised
-  EXPECT_EQ(reader.fileHeader.packSize, 5);
-  EXPECT_EQ(reader.fileHeader.unpSize, 5);
-  EXPECT_EQ(reader.fileHeader.fileCrc, crc32Of("hello"));
-  EXPECT_EQ(reader.fileHeader.mtime.year, 2025u);
+  EXPECT_EQ(reader.archiveStart(), 0u);
+  ASSERT_NE(reader.nextBlock(), nullptr);
+  EXPECT_EQ(reader.block().type, FILE_BLOCK);
+  EXPECT_STREQ(reader.fileHeader().name, "dir\\a.txt");  // separators normalised
+  EXPECT_EQ(reader.fileHeader().packSize, 5);
+  EXPECT_EQ(reader.fileHeader().unpSize, 5);
+  EXPECT_EQ(reader.fileHeader().fileCrc, crc32Of("hello"));
+  EXPECT_EQ(reader.fileHeader().mtime.year, 2025u);
   EXPECT_EQ(reader.dataStart(), 7 + 13 + 32 + 9);
   reader.seekToNextBlock();
-  ASSERT_GT(reader.readHeader(), 0);
-  EXPECT_EQ(reader.lastBlockType, END_BLOCK);
+  ASSERT_NE(reader.nextBlock(), nullptr);
+  EXPECT_EQ(reader.block().type, END_BLOCK);
   reader.seekToNextBlock();
-  EXPECT_EQ(reader.readHeader(), 0);  // a clean end of file is silent
+  EXPECT_EQ(reader.nextBlock(), nullptr);  // a clean end of file is silent
   EXPECT_TRUE(frontEnd().lines.empty());
   EXPECT_EQ(errorStateCode(), 0);
 }
@@ -74,8 +74,8 @@ TEST_F(ReaderTest, AttributesOfHostsWithoutWindowsBitsAreReplaced) {
     if (c.folder) block.flags |= FILE_DIRECTORY;
     ArchiveReader reader;
     ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
-    ASSERT_GT(reader.readHeader(), 0);
-    EXPECT_EQ(reader.fileHeader.attributes, c.expected);
+    ASSERT_NE(reader.nextBlock(), nullptr);
+    EXPECT_EQ(reader.fileHeader().attributes, c.expected);
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(ReaderTest, FindsTheMarkerBehindAModuleOnlyFromOffsetSeven) {
     bytes.insert(bytes.end(), archive.begin(), archive.end());
     ArchiveReader reader;
     EXPECT_EQ(open(&reader, bytes), c.found) << c.prefix;
-    if (c.found) EXPECT_EQ(reader.archiveStart, c.prefix);
+    if (c.found) EXPECT_EQ(reader.archiveStart(), c.prefix);
   }
 }
 
@@ -124,10 +124,10 @@ TEST_F(ReaderTest, MainBlockWithEmbeddedOldCommentIsCheckedOverItsFirst13Bytes) 
   bytes.insert(bytes.end(), end.begin(), end.end());
   ArchiveReader reader;
   ASSERT_TRUE(open(&reader, bytes));
-  EXPECT_TRUE(reader.hasComment);
-  ASSERT_GT(reader.readHeader(), 0);
-  EXPECT_EQ(reader.lastBlockType, END_BLOCK);
-  EXPECT_EQ(reader.curBlockPos, 7 + 26);
+  EXPECT_TRUE(reader.hasComment());
+  ASSERT_NE(reader.nextBlock(), nullptr);
+  EXPECT_EQ(reader.block().type, END_BLOCK);
+  EXPECT_EQ(reader.block().position, 7 + 26);
 }
 
 TEST_F(ReaderTest, DamagedMainBlockIsReportedAndRefusedUnlessTolerated) {
@@ -180,18 +180,18 @@ TEST_F(ReaderTest, DamagedHeadersGiveTheirMessagesAndCodes) {
     errorStateReset();
     ArchiveReader reader;
     ASSERT_TRUE(open(&reader, c.bytes));
-    EXPECT_EQ(reader.readHeader() > 0, c.blockReturned);
+    EXPECT_EQ(reader.nextBlock() != nullptr, c.blockReturned);
     EXPECT_EQ(errorLines(), c.message);  // reported once, although the comment scan read it too
     EXPECT_EQ(errorStateCode(), c.code);
-    EXPECT_TRUE(reader.brokenHeader);
+    EXPECT_TRUE(reader.hasBrokenHeader());
   }
   resetFrontEnd();
   errorStateReset();
   ArchiveReader reader;
   ASSERT_TRUE(open(&reader, truncated));
-  ASSERT_GT(reader.readHeader(), 0);
+  ASSERT_NE(reader.nextBlock(), nullptr);
   reader.seekToNextBlock();
-  EXPECT_EQ(reader.readHeader(), 0);
+  EXPECT_EQ(reader.nextBlock(), nullptr);
   EXPECT_EQ(errorLines(), "Unexpected end of archive");
   EXPECT_EQ(errorStateCode(), EXIT_WARNING);
 }
@@ -209,11 +209,11 @@ TEST_F(ReaderTest, UnknownSizeAndUnknownBlockTypes) {
   putBytes(&unknownType, "zzz");
   ArchiveReader reader;
   ASSERT_TRUE(open(&reader, archiveOf({unknownType, fileBlock(unknownSize)})));
-  EXPECT_GT(reader.findBlock(FILE_BLOCK), 0);  // steps over the unknown block and its data
-  EXPECT_EQ(reader.fileHeader.unpSize, int64_t(0x7FFFFFFF00000000));
+  EXPECT_NE(reader.findBlock(FILE_BLOCK), nullptr);  // steps over the unknown block and its data
+  EXPECT_EQ(reader.fileHeader().unpSize, int64_t(0x7FFFFFFF00000000));
   reader.seekToNextBlock();
-  EXPECT_EQ(reader.findBlock(FILE_BLOCK), 0);  // stops at the end block
-  EXPECT_EQ(reader.lastBlockType, END_BLOCK);
+  EXPECT_EQ(reader.findBlock(FILE_BLOCK), nullptr);  // stops at the end block
+  EXPECT_EQ(reader.block().type, END_BLOCK);
 }
 
 TEST_F(ReaderTest, DecodesBothUnicodeNameForms) {
@@ -237,11 +237,11 @@ TEST_F(ReaderTest, DecodesBothUnicodeNameForms) {
     block.flags |= 0x0200;
     ArchiveReader reader;
     ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
-    ASSERT_GT(reader.readHeader(), 0);
+    ASSERT_NE(reader.nextBlock(), nullptr);
     std::vector<WideChar> wide;
-    for (const WideChar* p = reader.fileHeader.wideName; *p != 0; ++p) wide.push_back(*p);
+    for (const WideChar* p = reader.fileHeader().wideName; *p != 0; ++p) wide.push_back(*p);
     EXPECT_EQ(wide, c.expected);
-    EXPECT_NE(reader.fileHeader.block.flags & FILE_UNICODE_NAME, 0);
+    EXPECT_NE(reader.fileHeader().block.flags & FILE_UNICODE_NAME, 0);
   }
 }
 
@@ -255,8 +255,8 @@ TEST_F(ReaderTest, DecodesExtendedTimes) {
   putU8(&block.extra, 0x80);  // archiving time fraction byte
   ArchiveReader reader;
   ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
-  ASSERT_GT(reader.readHeader(), 0);
-  const FileHeader& h = reader.fileHeader;
+  ASSERT_NE(reader.nextBlock(), nullptr);
+  const FileHeader& h = reader.fileHeader();
   EXPECT_EQ(h.mtime.second, 4u);
   EXPECT_EQ(h.mtime.fraction, 0u);
   EXPECT_EQ(h.ctime.second, 5u);
@@ -270,12 +270,12 @@ TEST_F(ReaderTest, OnlyACommentBeforeTheFirstFileCounts) {
   comment.type = 0x7A;
   ArchiveReader before;
   ASSERT_TRUE(open(&before, archiveOf({fileBlock(comment), fileBlock(storedFile("a", "1"))})));
-  EXPECT_TRUE(before.hasComment);
+  EXPECT_TRUE(before.hasComment());
   before.close();
   ArchiveReader after;
   ASSERT_TRUE(open(&after, archiveOf({fileBlock(storedFile("a", "1")), fileBlock(comment)})));
-  EXPECT_FALSE(after.hasComment);
-  EXPECT_GT(after.findService("CMT"), 0);  // still found by name
+  EXPECT_FALSE(after.hasComment());
+  EXPECT_NE(after.findService("CMT"), nullptr);  // still found by name
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ FileBlock commentBlock(const std::string& stored, uint32_t attributes) {
 std::string commentOf(const Bytes& bytes) {
   writeFileBytes(kArchive, bytes);
   ArchiveReader reader;
-  if (!reader.openArchive(kArchive, nullptr)) return "<not an archive>";
+  if (reader.openArchive(kArchive, nullptr) != ARCHIVE_FOUND) return "<not an archive>";
   GrowArray<uint8_t> buffer;
   arrayInit(&buffer);
   std::string text = "<none>";

@@ -199,12 +199,14 @@ TEST_F(VolumeSetTest, ANumberedVolumeMissingUnderItsNameIsFoundUnderTheCountedOn
   EXPECT_EQ(contents("big.txt"), bigContent());
 }
 
-TEST_F(VolumeSetTest, AVolumeThatIsNotAnArchiveStopsWithCodeTwoAndRemovesThePartialFile) {
+TEST_F(VolumeSetTest, AVolumeThatIsNotAnArchiveEndsTheRunWithCodeTwoAndRemovesThePartialFile) {
   std::vector<Bytes> volumes = threeVolumes(MAIN_NUMBERED_VOLUMES);
   volumes[1] = Bytes(5000, 'x');
-  EXPECT_EXIT(extractSet({"z.part1.tul", "z.part2.tul", "z.part3.tul"}, volumes), ::testing::ExitedWithCode(2),
-              "The archive is either in unknown format or damaged");
+  EXPECT_EQ(extractSet({"z.part1.tul", "z.part2.tul", "z.part3.tul"}, volumes), 2);
+  EXPECT_TRUE(hasLine("The archive is either in unknown format or damaged")) << errorLines();
+  EXPECT_EQ(errorLines().find("CRC"), std::string::npos) << errorLines();
   EXPECT_FALSE(fs::exists(out("big.txt")));
+  EXPECT_FALSE(fs::exists(out("after.txt")));
 }
 
 // Damaged sets: each ends, with damaged data reported, the half-written file removed and

@@ -39,7 +39,7 @@ void listBlocks(ArchiveReader* reader) {
   arrayInit(&comment);
   readComment(reader, &comment);
   arrayClear(&comment);
-  for (int i = 0; i < kMaxBlocks && reader->isOpen() && reader->readHeader() > 0; ++i) reader->seekToNextBlock();
+  for (int i = 0; i < kMaxBlocks && reader->isOpen() && reader->nextBlock() != nullptr; ++i) reader->seekToNextBlock();
 }
 
 // A password is always given: without one, encrypted headers would end the process with
@@ -50,7 +50,7 @@ void listAndReadComment(const std::string& archive) {
   char password[PASSWORD_CAPACITY];
   snprintf(password, sizeof(password), "%s", kPassword);
   ArchiveReader reader(password);
-  if (reader.openFile(archive.c_str(), nullptr) && reader.checkArchive(true)) listBlocks(&reader);
+  if (reader.openFile(archive.c_str(), nullptr) && reader.checkArchive(true) == ARCHIVE_FOUND) listBlocks(&reader);
 }
 
 void extract(const std::string& archive, const std::string& destination, bool testOnly) {

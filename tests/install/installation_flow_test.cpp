@@ -81,11 +81,11 @@ TEST_F(FlowTest, TheCommentIsReadAsTextAndAMissingArchiveIsReported) {
   comment.type = 0x7A;  // service block
   GrowArray<uint8_t> text;
   arrayInit(&text);
-  EXPECT_TRUE(readArchiveComment(writeModule({fileBlock(comment)}).c_str(), &text));
+  EXPECT_EQ(readArchiveComment(writeModule({fileBlock(comment)}).c_str(), &text), COMMENT_READ);
   EXPECT_STREQ(reinterpret_cast<const char*>(text.data), "Path=demo");
   arrayClear(&text);
   writeFileBytes("no_archive.exe", Bytes(500, 'M'));
-  EXPECT_FALSE(readArchiveComment("no_archive.exe", &text));
+  EXPECT_EQ(readArchiveComment("no_archive.exe", &text), COMMENT_ABSENT);
   EXPECT_EQ(errorLines(), defaultMessageText(MSG_NOT_AN_ARCHIVE));
   arrayClear(&text);
 }

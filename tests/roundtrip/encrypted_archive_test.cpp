@@ -117,8 +117,19 @@ TEST_F(EncryptedTest, EncryptedHeadersNeedTheRightPassword) {
   EXPECT_EQ(errorLines(), "CRC failed in the encrypted file encrypted_test.tul (wrong password ?)");
 }
 
-TEST_F(EncryptedTest, NoPasswordForEncryptedHeadersIsAUserBreak) {
-  EXPECT_EXIT(extract(headerEncryptedArchive("pw")), ::testing::ExitedWithCode(EXIT_USER_BREAK), "");
+TEST_F(EncryptedTest, EncryptedHeadersWithoutAPasswordAreAskedForOnceAndNoAnswerIsAUserBreak) {
+  frontEnd().passwords = {"pw"};
+  EXPECT_EQ(extract(headerEncryptedArchive("pw")), 0) << errorLines();
+  EXPECT_EQ(contents(("inner.txt")), "hidden names");
+  EXPECT_EQ(frontEnd().passwordPurposes, std::vector<PasswordPurpose>{PASSWORD_FOR_HEADERS});
+
+  resetFrontEnd();
+  errorStateReset();
+  resetDestination();
+  options.password[0] = 0;
+  EXPECT_EQ(extract(headerEncryptedArchive("pw")), EXIT_USER_BREAK) << errorLines();
+  EXPECT_EQ(frontEnd().passwordPrompts, 1);
+  EXPECT_FALSE(fs::exists(out("inner.txt")));
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ struct EncryptedWriterTest : ::testing::Test {
   // Opens the archive with the password in a reader and checks its main block.
   bool open(ArchiveReader* reader, const char* password) {
     snprintf(options.password, sizeof(options.password), "%s", password);
-    return reader->openFile(kArchive, nullptr) && reader->checkArchive(false);
+    return reader->openFile(kArchive, nullptr) && reader->checkArchive(false) == ARCHIVE_FOUND;
   }
 };
 
@@ -189,8 +189,8 @@ struct EncryptedWriterTest : ::testing::Test {
 void expectFileLayout(ArchiveReader* reader, const Layout& layout, SaltScope scope = SaltScope::PER_FILE) {
   std::set<Bytes> salts;
   int files = 0;
-  while (reader->readHeader() > 0 && reader->lastBlockType == FILE_BLOCK) {
-    const FileHeader& header = reader->fileHeader;
+  while (reader->nextBlock() != nullptr && reader->block().type == FILE_BLOCK) {
+    const FileHeader& header = reader->fileHeader();
     SCOPED_TRACE(header.name);
     const uint16_t flags = header.block.flags;
     if (isDirectoryEntry(&header)) {
@@ -205,7 +205,7 @@ void expectFileLayout(ArchiveReader* reader, const Layout& layout, SaltScope sco
     }
     reader->seekToNextBlock();
   }
-  EXPECT_EQ(reader->lastBlockType, END_BLOCK);
+  EXPECT_EQ(reader->block().type, END_BLOCK);
   EXPECT_EQ(int(salts.size()), scope == SaltScope::PER_ARCHIVE ? 1 : files);
 }
 
@@ -251,18 +251,18 @@ TEST_F(EncryptedWriterTest, HeaderEncryptedArchivesListAndExtractWithThePassword
     {
       ArchiveReader reader(options.password);
       ASSERT_TRUE(open(&reader, kPassword));
-      EXPECT_TRUE(reader.encryptedHeaders);
+      EXPECT_TRUE(reader.hasEncryptedHeaders());
       GrowArray<uint8_t> comment;
       arrayInit(&comment);
       EXPECT_TRUE(readComment(&reader, &comment));
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(comment.data), comment.size), kComment);
       arrayClear(&comment);
-      EXPECT_EQ(reader.mainHeader.cryptVersion, layout.olderScheme ? 0 : 36);
-      EXPECT_EQ(reader.mainHeader.block.flags & MAIN_HAS_CRYPT_VERSION,
+      EXPECT_EQ(reader.mainHeader().cryptVersion, layout.olderScheme ? 0 : 36);
+      EXPECT_EQ(reader.mainHeader().block.flags & MAIN_HAS_CRYPT_VERSION,
                 layout.olderScheme ? 0 : MAIN_HAS_CRYPT_VERSION);
       std::vector<std::string> names;
-      while (reader.findBlock(FILE_BLOCK) > 0) {
-        names.push_back(std::string(reader.fileHeader.name) + (isDirectoryEntry(&reader.fileHeader) ? "\\" : ""));
+      while (reader.findBlock(FILE_BLOCK) != nullptr) {
+        names.push_back(std::string(reader.fileHeader().name) + (isDirectoryEntry(&reader.fileHeader()) ? "\\" : ""));
         reader.seekToNextBlock();
       }
       std::vector<std::string> expected;
@@ -373,12 +373,12 @@ TEST_F(EncryptedWriterTest, OneSaltPerArchiveServesEveryHeaderAndFileWithOneDeri
       arrayInit(&comment);
       EXPECT_TRUE(readComment(&reader, &comment));
       arrayClear(&comment);
-      const Bytes headerSalt(reader.headerSalt, reader.headerSalt + CRYPT_SALT_SIZE);
-      while (reader.findBlock(FILE_BLOCK) > 0) {
-        if (!isDirectoryEntry(&reader.fileHeader)) {
-          EXPECT_EQ(Bytes(reader.fileHeader.salt, reader.fileHeader.salt + CRYPT_SALT_SIZE), headerSalt);
+      const Bytes headerSalt(reader.headerSalt(), reader.headerSalt() + CRYPT_SALT_SIZE);
+      while (reader.findBlock(FILE_BLOCK) != nullptr) {
+        if (!isDirectoryEntry(&reader.fileHeader())) {
+          EXPECT_EQ(Bytes(reader.fileHeader().salt, reader.fileHeader().salt + CRYPT_SALT_SIZE), headerSalt);
         }
-        EXPECT_EQ(Bytes(reader.headerSalt, reader.headerSalt + CRYPT_SALT_SIZE), headerSalt);
+        EXPECT_EQ(Bytes(reader.headerSalt(), reader.headerSalt() + CRYPT_SALT_SIZE), headerSalt);
         reader.seekToNextBlock();
       }
       EXPECT_EQ(errorLines(), "");

@@ -118,10 +118,10 @@ struct VolumeSplitTest : ::testing::Test {
   static std::vector<uint16_t> fileFlagsOf(const std::string& volume) {
     ArchiveReader reader;
     std::vector<uint16_t> flags;
-    if (!reader.openFile(volume.c_str(), nullptr) || !reader.checkArchive(false)) return flags;
-    while (reader.readHeader() > 0 && reader.lastBlockType != END_BLOCK) {
-      if (reader.lastBlockType == FILE_BLOCK)
-        flags.push_back(reader.fileHeader.block.flags & (FILE_FROM_PREVIOUS | FILE_TO_NEXT));
+    if (!reader.openFile(volume.c_str(), nullptr) || reader.checkArchive(false) != ARCHIVE_FOUND) return flags;
+    while (reader.nextBlock() != nullptr && reader.block().type != END_BLOCK) {
+      if (reader.block().type == FILE_BLOCK)
+        flags.push_back(reader.fileHeader().block.flags & (FILE_FROM_PREVIOUS | FILE_TO_NEXT));
       reader.seekToNextBlock();
     }
     return flags;
@@ -175,12 +175,12 @@ TEST_F(VolumeSplitTest, APartThatGoesOnCarriesTheCrcOfItsOwnPackedBytes) {
   writeArchive(settings, &written);
   split(&written, kStartSize + written.headers[0].size() + 1000 + kEndSize);
   ArchiveReader reader;
-  ASSERT_TRUE(reader.openFile(names[0].c_str(), nullptr) && reader.checkArchive(false));
-  ASSERT_GT(reader.readHeader(), 0);
-  EXPECT_EQ(reader.fileHeader.packSize, 1000);
-  EXPECT_EQ(reader.fileHeader.fileCrc, crc32Of(kItems[0].data.substr(0, 1000)));
-  EXPECT_NE(reader.mainHeader.block.flags & MAIN_FIRST_VOLUME, 0);
-  EXPECT_NE(reader.mainHeader.block.flags & MAIN_NUMBERED_VOLUMES, 0);
+  ASSERT_TRUE(reader.openFile(names[0].c_str(), nullptr) && reader.checkArchive(false) == ARCHIVE_FOUND);
+  ASSERT_NE(reader.nextBlock(), nullptr);
+  EXPECT_EQ(reader.fileHeader().packSize, 1000);
+  EXPECT_EQ(reader.fileHeader().fileCrc, crc32Of(kItems[0].data.substr(0, 1000)));
+  EXPECT_NE(reader.mainHeader().block.flags & MAIN_FIRST_VOLUME, 0);
+  EXPECT_NE(reader.mainHeader().block.flags & MAIN_NUMBERED_VOLUMES, 0);
 }
 
 struct SetCase {
