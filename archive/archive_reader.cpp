@@ -233,13 +233,13 @@ int32_t ArchiveReader::parseBlock(HeaderBuffer* buffer) {
   switch (blockHeader_.headType) {
     case MAIN_BLOCK: parseMainFields(&header, blockHeader_, &mainHeader_); break;
     case FILE_BLOCK:
-      parseEntryFields(&header, blockHeader_, &fileHeader_, nullptr);
-      checkEntryHeader(&header, &fileHeader_, false);
+    case SERVICE_BLOCK: {
+      const bool isService = blockHeader_.headType == SERVICE_BLOCK;
+      FileHeader* const record = isService ? &serviceHeader_ : &fileHeader_;
+      parseEntryFields(&header, blockHeader_, record, isService ? &serviceExtra_ : nullptr);
+      checkEntryHeader(&header, record, isService);
       break;
-    case SERVICE_BLOCK:
-      parseEntryFields(&header, blockHeader_, &serviceHeader_, &serviceExtra_);
-      checkEntryHeader(&header, &serviceHeader_, true);
-      break;
+    }
     case END_BLOCK:
       parseEndFields(&header, blockHeader_, &endHeader_);
       current_.end = &endHeader_;

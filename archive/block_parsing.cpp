@@ -1,60 +1,13 @@
 // Parsing the fields of block headers from their bytes.
 #include "archive/block_parsing.h"
 
-#include "archive/unicode_name.h"
+#include "archive/entry_names.h"
 #include "base/char_sets.h"
 #include "base/strings.h"
 #include "files/time_conversion.h"
 
-// A wide name decoded from UTF-8 keeps one unit in reserve besides its terminator.
-const int UTF8_NAME_UNITS = NAME_CAPACITY - 1;
 // Old hosts marked folders only by the attribute.
 const uint8_t FIRST_VERSION_WITH_FOLDER_FLAGS = 20;
-
-bool parseBlockHeader(HeaderBuffer* header, BlockHeader* block) {
-  block->headCrc = header->readU16();
-  block->headType = header->readU8();
-  block->flags = header->readU16();
-  block->headSize = header->readU16();
-  return block->headSize >= BLOCK_HEADER_SIZE;
-}
-
-void parseMainFields(HeaderBuffer* header, const BlockHeader& block, MainHeader* main) {
-  main->block = block;
-  main->mainReserved1 = header->readU16();
-  main->mainReserved2 = header->readU32();
-  main->cryptVersion = (block.flags & MAIN_HAS_CRYPT_VERSION) != 0 ? header->readU8() : 0;
-}
-
-void parseEndFields(HeaderBuffer* header, const BlockHeader& block, EndHeader* end) {
-  end->block = block;
-  end->dataCrc = (block.flags & END_HAS_DATA_CRC) != 0 ? header->readU32() : 0;
-  end->volumeNumber = (block.flags & END_HAS_VOLUME_NUMBER) != 0 ? header->readU16() : 0;
-}
-
-static void parseNames(HeaderBuffer* header, const BlockHeader& block, FileHeader* record) {
-  // At most this much of the name field is read; the rest of a longer field is skipped.
-  char field[NAME_FIELD_READ_LIMIT + 1];
-  const uint32_t fieldSize = record->nameSize < NAME_FIELD_READ_LIMIT ? record->nameSize : NAME_FIELD_READ_LIMIT;
-  header->readBytes(reinterpret_cast<uint8_t*>(field), fieldSize);
-  field[fieldSize] = 0;
-  if (record->nameSize > fieldSize) header->pos += record->nameSize - fieldSize;
-  copyUpTo(record->name, field, NAME_CAPACITY);
-  record->wideName[0] = 0;
-  if (block.headType != FILE_BLOCK || (block.flags & FILE_UNICODE_NAME) == 0) return;
-  const uint32_t narrowLength = uint32_t(strLength(field));
-  if (narrowLength < fieldSize) {
-    decodeCompactName(reinterpret_cast<const uint8_t*>(field), narrowLength,
-                      reinterpret_cast<const uint8_t*>(field) + narrowLength + 1,
-                      fieldSize - narrowLength - 1, record->wideName, NAME_CAPACITY);
-  } else {
-    utf8ToWide(field, record->wideName, UTF8_NAME_UNITS);
-    char ansi[NAME_CAPACITY];
-    if (!toNarrow(record->wideName, ansi, NAME_CAPACITY)) ansi[0] = 0;
-    ansiToOem(ansi, record->name, NAME_CAPACITY);
-  }
-  if (record->wideName[0] == 0) record->block.flags &= uint16_t(~FILE_UNICODE_NAME);
-}
 
 static void parseExtendedTime(HeaderBuffer* header, FileHeader* record) {
   const uint16_t flags = header->readU16();
@@ -107,7 +60,7 @@ void parseEntryFields(HeaderBuffer* header, const BlockHeader& block, FileHeader
   }
   record->packSize = int64_t(uint64_t(highPack) << 32 | lowPack);
   record->unpSize = !large && lowUnp == 0xFFFFFFFF ? UNKNOWN_UNPACKED_SIZE : int64_t(uint64_t(highUnp) << 32 | lowUnp);
-  parseNames(header, block, record);
+  parseEntryNames(header, block, record);
   if (serviceExtra != nullptr) {
     // The extra data sits between the name and the optional salt and times; it is what
     // the header holds beyond the fixed fields, the name and the salt.

@@ -52,7 +52,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   target_compile_options(sfx_module PRIVATE
     -mno-accumulate-outgoing-args -mno-stack-arg-probe -Werror=frame-larger-than=3900)
   set(MODULE_LARGE_FRAME_SOURCES
-    archive/archive_reader.cpp extract/extract_session.cpp extract/output_preparation.cpp
+    archive/entry_names.cpp extract/extract_session.cpp extract/output_preparation.cpp
     extract/service_handlers.cpp extract/volume_switch.cpp install/installation_flow.cpp
     ui/dialog_front_end.cpp ui/elevation.cpp)
   set_source_files_properties(${MODULE_LARGE_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS

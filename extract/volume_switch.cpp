@@ -74,8 +74,7 @@ void continueStream(ArchiveReader* reader, PackedStream* stream, const FileHeade
 VolumeSwitch switchToNextVolume(ArchiveReader* reader, PackedStream* stream, bool testing, bool neverAsk) {
   const uint8_t leftType = reader->block().type;
   const bool leftData = leftType == FILE_BLOCK || leftType == SERVICE_BLOCK;
-  // A copy: the reader parses the continuation into its own record.
-  const FileHeader left = leftType == SERVICE_BLOCK ? reader->serviceHeader() : reader->fileHeader();
+  const FileHeader& left = leftType == SERVICE_BLOCK ? reader->serviceHeader() : reader->fileHeader();
   const bool splitAfter = leftData && (left.block.flags & FILE_TO_NEXT) != 0;
   if (stream != nullptr && splitAfter) checkPackedCrc(reader, stream, &left);
   const int64_t position = reader->position();
