@@ -78,6 +78,9 @@ class ArchiveReader {
   // Reads up to count bytes of a data area at the current position: the count read, 0 at
   // the end of the file, -1 when the system could not read.
   int32_t readData(void* buffer, int32_t count) { return file_.read(buffer, count); }
+  // What failed first on the file (a read or a move the system refused), if anything: the
+  // reader's answers after it are unreliable, and the caller ends the run.
+  FileProblem fileProblem() const { return file_.problem; }
 
   const ArchiveBlock& block() const { return current_; }
   const MainHeader& mainHeader() const { return mainHeader_; }

@@ -27,7 +27,8 @@ void reportProgress(int64_t total, int64_t done, int64_t fileSize, int64_t fileD
 void pumpOneMessage();
 // Non-zero once the user asked to cancel.
 int cancelState();
-// Called by stop() after the code is recorded and files are closed, just before the exit.
+// The run ends on a fatal error (the heap is exhausted): called after the code is recorded
+// and files are closed, just before the program ends the process.
 void fatalStop();
 
 // Asks whether a failed write should be retried; `text` is the formatted message.

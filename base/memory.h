@@ -14,8 +14,9 @@ void memFree(void* block);
 // Resizes keeping contents; behaves as memAlloc for null. Null on failure (the old block stays valid).
 void* memRealloc(void* block, size_t size);
 
-// Ends the process with "Not enough memory" and exit code 8. Defined by the error-state
-// layer, declared here because every container of this layer needs it.
+// Reports "Not enough memory", closes and deletes half-written outputs and ends the process
+// with exit code 8. Each program defines it beside its front end, as it alone decides how
+// the process ends; declared here because every container of this layer needs it.
 [[noreturn]] void reportOutOfMemory();
 
 // Capacity after growing to at least `needed` elements: capacity + capacity / 4 + 32, or

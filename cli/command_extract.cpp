@@ -93,7 +93,8 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
   createSession(&session);
   run(&session, options);
   const int done = session.filesDone;
-  const bool failed = session.failed;
+  const bool failed = session.failure != RUN_NOT_FAILED;
+  reportRunFailure(session.failure, session.failureName);
   destroySession(&session);
   if (mainDamaged) setCode(EXIT_CRC_ERROR);
   const int code = errorStateCode();

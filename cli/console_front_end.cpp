@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "base/char_sets.h"
@@ -16,6 +17,8 @@
 #include "cli/password_input.h"
 #include "cli/platform.h"
 #include "cli/text_forms.h"
+#include "base/memory.h"
+#include "files/disk_file.h"
 #include "files/error_state.h"
 
 namespace {
@@ -213,6 +216,13 @@ void fatalStop() {
   clearProgress();
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+void reportOutOfMemory() {
+  logError("%s", loadText(MSG_OUT_OF_MEMORY));
+  closeAllFiles();
+  fatalStop();
+  std::exit(EXIT_OUT_OF_MEMORY);
 }
 
 bool askRetryWrite(const char* text) {

@@ -53,6 +53,21 @@ struct Entry {
   DiskFile* outFile;  // FATE_EXTRACT: the created output
 };
 
+// Ends the run on a failure about the file `name` (null: none); the first failure stays.
+static void failRun(ExtractSession* session, RunFailure failure, const char* name) {
+  if (session->failure != RUN_NOT_FAILED) return;
+  session->failure = failure;
+  copyUpTo(session->failureName, name != nullptr ? name : "", NAME_CAPACITY);
+}
+
+// A failed read or move on the archive ends the run: what the reader says after it cannot
+// be trusted.
+static bool archiveFailed(ExtractSession* session, const ArchiveReader* reader) {
+  if (reader->fileProblem() == FILE_NO_PROBLEM) return false;
+  failRun(session, runFailureOf(reader->fileProblem()), reader->name());
+  return true;
+}
+
 void createSession(ExtractSession* session) {
   memFill(session, 0, sizeof(*session));
   pumpReset(&session->pump);
@@ -76,7 +91,7 @@ void run(ExtractSession* session, ExtractOptions* options) {
   session->services.stream.neverAsk = options->neverAsk;
   options->archives.rewind();
   char savedPassword[PASSWORD_CAPACITY];
-  while (!session->cancelled && !session->failed &&
+  while (!session->cancelled && session->failure == RUN_NOT_FAILED &&
          options->archives.nextInto(session->archiveName, session->archiveWideName, NAME_CAPACITY)) {
     session->archiveName[NAME_CAPACITY - 1] = 0;
     session->archiveWideName[NAME_CAPACITY - 1] = 0;
@@ -87,8 +102,8 @@ void run(ExtractSession* session, ExtractOptions* options) {
   memFill(savedPassword, 0, sizeof(savedPassword));
   if (session->cancelled) {
     setCode(EXIT_USER_BREAK);
-  } else if (session->failed) {
-    setCode(EXIT_FATAL);
+  } else if (session->failure != RUN_NOT_FAILED) {
+    setCode(runFailureExitCode(session->failure));
   } else if (session->filesDone == 0) {
     if (!session->quietNoFiles) reportError(session->archiveName, loadText(MSG_NO_FILES));
     setCode(EXIT_WARNING);
@@ -125,7 +140,7 @@ static bool processFileBlock(ExtractSession* session, ExtractOptions* options, A
 
 static bool moveToNextVolume(ExtractSession* session, ArchiveReader* reader) {
   const VolumeSwitch switched = switchToNextVolume(reader, nullptr, session->stream.testing, session->stream.neverAsk);
-  if (switched == VOLUME_NOT_AN_ARCHIVE) session->failed = true;
+  if (switched == VOLUME_NOT_AN_ARCHIVE) failRun(session, RUN_VOLUME_NOT_AN_ARCHIVE, nullptr);
   if (switched == VOLUME_MISSING) setCode(EXIT_WARNING);
   if (switched != VOLUME_SWITCHED) return false;
   session->stream.volumeSize = reader->fileLength();
@@ -136,11 +151,15 @@ static bool moveToNextVolume(ExtractSession* session, ArchiveReader* reader) {
 static void applyFollowingService(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader) {
   const WideChar* const wide = session->outputWideName[0] != 0 ? session->outputWideName : nullptr;
   applyServiceBlock(options, &session->services, reader, session->outputName, wide);
-  if (session->services.stream.cancelled) session->cancelled = true;
+  const PackedStream* const stream = &session->services.stream;
+  if (stream->cancelled) session->cancelled = true;
+  if (stream->writeFailed) failRun(session, RUN_WRITE_FAILED, stream->output.file->name);
+  archiveFailed(session, reader);
 }
 
 bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
                   const ArchiveBlock* block) {
+  if (archiveFailed(session, reader)) return false;
   // Blocks that run out while the last file's data goes on, or an end block that announces
   // a next volume: the archive continues there. The block the switch has read is read again
   // by the archive's loop, so a volume without one ends the same way as any other read.
@@ -158,7 +177,7 @@ bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReade
     case SERVICE_BLOCK:
       if (strEqual(block->entry->name, SERVICE_AV)) session->avSeen = true;
       if (session->lastFileExtracted || session->lastFileTested) applyFollowingService(session, options, reader);
-      if (session->cancelled) return false;
+      if (session->cancelled || session->failure != RUN_NOT_FAILED) return false;
       break;
     default: break;
   }
@@ -334,7 +353,10 @@ static bool decodeEntry(ExtractSession* session, ArchiveReader* reader, const En
   stream->beginEntry(reader, header, outputOf(entry));
   if ((header->block.flags & FILE_ENCRYPTED) != 0) stream->setDecryption(session->password);
   session->outputPreallocated = entry->fate == FATE_EXTRACT && shouldPreallocate(reader, header);
-  if (session->outputPreallocated) entry->outFile->setLength(header->unpSize);
+  if (session->outputPreallocated && !entry->outFile->setLength(header->unpSize)) {
+    failRun(session, RUN_SEEK_FAILED, entry->outFile->name);
+    return true;
+  }
   unpackData(stream, header, session->decoder, (header->block.flags & FILE_SOLID) != 0);
   return !stream->cancelled;
 }
@@ -346,15 +368,20 @@ static void reportCrcFailure(const ExtractSession* session, const FileHeader* he
 }
 
 // Times, the end of the data (a preallocated file may be longer than what arrived; any
-// other was created empty), close and attributes of a good (or kept damaged) output.
-static void finishOutput(ExtractSession* session, const ExtractOptions* options, const FileHeader* header,
+// other was created empty), close and attributes of a good (or kept damaged) output. False
+// (the run failed) when the output could not be closed.
+static bool finishOutput(ExtractSession* session, const ExtractOptions* options, const FileHeader* header,
                          DiskFile* outFile) {
   if (session->outputPreallocated) outFile->truncate();
   outFile->setTimes(options->setModTime ? &header->mtime : nullptr, options->setCreateTime ? &header->ctime : nullptr,
                     options->setAccessTime ? &header->atime : nullptr);
-  outFile->close();
+  if (!outFile->close()) {
+    failRun(session, RUN_CLOSE_FAILED, outFile->name);
+    return false;
+  }
   outFile->setAttributes(header->attributes);
   session->lastFileExtracted = true;
+  return true;
 }
 
 static bool skipEntry(ArchiveReader* reader) {
@@ -370,10 +397,10 @@ static bool decodeAndMoveOn(ExtractSession* session, ArchiveReader* reader, cons
     session->cancelled = true;
     return false;
   }
-  if (session->stream.volumes.notAnArchive) {
-    session->failed = true;
-    return false;
-  }
+  const PackedStream* const stream = &session->stream;
+  if (stream->volumes.notAnArchive) failRun(session, RUN_VOLUME_NOT_AN_ARCHIVE, nullptr);
+  if (stream->writeFailed) failRun(session, RUN_WRITE_FAILED, stream->output.file->name);
+  if (archiveFailed(session, reader) || session->failure != RUN_NOT_FAILED) return false;
   return skipEntry(reader);
 }
 
@@ -405,15 +432,14 @@ static bool extractFile(ExtractSession* session, const ExtractOptions* options, 
   ++session->filesDone;
   DiskFile* const outFile = entry->outFile;
   outFile->deleteAllowed = !options->keepBroken;
-  if (!decodeAndMoveOn(session, reader, entry)) {
+  const bool goesOn = decodeAndMoveOn(session, reader, entry) &&
+                    (!(checkEntry(session, reader, entry) || options->keepBroken) ||
+                     finishOutput(session, options, &reader->fileHeader(), outFile));
+  if (!goesOn) {
     outFile->deleteAllowed = true;
     outFile->closeAndDelete();
-    return false;
   }
-  if (checkEntry(session, reader, entry) || options->keepBroken) {
-    finishOutput(session, options, &reader->fileHeader(), outFile);
-  }
-  return true;
+  return goesOn;
 }
 
 static bool runFate(ExtractSession* session, const ExtractOptions* options, ArchiveReader* reader,

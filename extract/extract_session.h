@@ -7,6 +7,7 @@
 #include "base/types.h"
 #include "extract/extract_options.h"
 #include "extract/packed_stream.h"
+#include "extract/run_failure.h"
 #include "extract/service_data.h"
 
 class ArchiveReader;
@@ -22,7 +23,8 @@ struct ExtractSession {
   int32_t matchedCount;  // selected file blocks in the current archive
   bool onlyExactMatches;  // every selection in this archive named the entry exactly
   bool cancelled;  // the user cancelled: the run ends, with exit code 255
-  bool failed;  // a volume was no archive: the run ends, with exit code 2
+  RunFailure failure;  // the run ended on a failure it cannot go on after
+  char failureName[NAME_CAPACITY];  // the file the failure concerns
   char archiveName[NAME_CAPACITY];
   WideChar archiveWideName[NAME_CAPACITY];
   char password[PASSWORD_CAPACITY];  // for file data; wiped when the session ends
@@ -37,8 +39,9 @@ struct ExtractSession {
 
 // Prepares the stream and the decoder; the password starts empty.
 void createSession(ExtractSession* session);
-// Processes every archive of options->archives in order; records the no-files warning, or
-// exit code 255 when the user cancelled (the half-written output is deleted by then).
+// Processes every archive of options->archives in order; records the no-files warning, exit
+// code 255 when the user cancelled, or the failure's code when the run failed (its
+// half-written output is deleted by then; the caller reports the failure).
 void run(ExtractSession* session, ExtractOptions* options);
 // Frees the decoders and wipes the password and the keys.
 void destroySession(ExtractSession* session);

@@ -10,6 +10,7 @@
 #include "crypt/key_derivation.h"
 #include "extract/volume_switch.h"
 #include "files/disk_file.h"
+#include "files/error_state.h"
 
 // Stored data moves in chunks of this size.
 const int32_t STORED_CHUNK = 65536;
@@ -46,6 +47,7 @@ void PackedStream::beginEntry(ArchiveReader* reader, const FileHeader* entry, co
   unpackedWritten = 0;
   unpackedCrc = CRC32_START;
   decryptVersion = 0;
+  writeFailed = false;
 }
 
 void PackedStream::resetVolumes() {
@@ -106,9 +108,14 @@ int32_t PackedStream::readPacked(uint8_t* buffer, int32_t count) {
   return last == -1 ? PACKED_READ_ERROR : got;
 }
 
-static void deliver(StreamOutput* output, const uint8_t* data, int32_t count) {
+// False when a file output fails and the user does not retry it.
+static bool deliver(StreamOutput* output, const uint8_t* data, int32_t count) {
   switch (output->target) {
-    case TARGET_FILE: output->file->write(data, count); break;
+    case TARGET_FILE:
+      while (!output->file->write(data, count)) {
+        if (!askRetryAfterWriteError(output->file->name)) return false;
+      }
+      break;
     case TARGET_MEMORY:
       if (uint32_t(count) > output->memoryLeft) break;
       memCopy(output->memory, data, size_t(count));
@@ -117,14 +124,19 @@ static void deliver(StreamOutput* output, const uint8_t* data, int32_t count) {
       break;
     case TARGET_NOWHERE: break;
   }
+  return true;
 }
 
 bool PackedStream::writeUnpacked(const uint8_t* data, int32_t count) {
+  if (writeFailed) return false;
   if (cancelled || !pumpIfDue(pump)) {
     cancelled = true;
     return false;
   }
-  deliver(&output, data, count);
+  if (!deliver(&output, data, count)) {
+    writeFailed = true;
+    return false;
+  }
   unpackedWritten += count;
   if (output.keepCrc) unpackedCrc = crcUpdate(unpackedCrc, data, uint32_t(count));
   return true;

@@ -58,6 +58,7 @@ struct PackedStream {
   bool testing;  // the run tests: volume changes are reported as such
   bool neverAsk;  // a missing volume is not asked for
   bool cancelled;  // the user cancelled; reads and writes refuse from now on
+  bool writeFailed;  // the output could not be written and the user did not retry: the run ends
   uint32_t decryptVersion;  // non-zero: read data is decrypted
   AesDecryptor cipher;
   MessagePump* pump;  // the run's pump
@@ -81,7 +82,8 @@ struct PackedStream {
   // read rounded up to a whole block.
   int32_t readPacked(uint8_t* buffer, int32_t count);
   // Delivers count decoded bytes to the output and the CRC; false once the user has
-  // cancelled (the bytes are then dropped).
+  // cancelled (the bytes are then dropped) or when a file output fails and the user does
+  // not retry it (writeFailed).
   bool writeUnpacked(const uint8_t* data, int32_t count);
 };
 

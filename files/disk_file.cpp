@@ -1,5 +1,5 @@
 // DiskFile over the platform layer's open-file calls, and the table of open files that a
-// fatal stop walks to close them and delete half-written outputs.
+// program ending on a fatal error walks to close them and delete half-written outputs.
 #include "files/disk_file.h"
 
 #include "base/char_sets.h"
@@ -48,7 +48,7 @@ DiskFile::DiskFile()
       createdForWriting(false),
       createdNew(false),
       deleteAllowed(true),
-      reportErrors(true),
+      problem(FILE_NO_PROBLEM),
       closeCount(0) {
   name[0] = 0;
   wideName[0] = 0;
@@ -64,6 +64,11 @@ DiskFile::~DiskFile() {
   }
   // A close that failed inside closeAllFiles leaves the slot; a destroyed object must not stay.
   unregisterFile(this);
+}
+
+bool DiskFile::fail(FileProblem failed) {
+  if (problem == FILE_NO_PROBLEM) problem = failed;
+  return false;
 }
 
 void DiskFile::storeNames(const char* newName, const WideChar* newWideName) {
@@ -90,6 +95,7 @@ bool DiskFile::open(const char* newName, const WideChar* newWideName, bool forUp
   createdNew = false;
   if (opened == OS_INVALID_HANDLE) return false;
   handle = opened;
+  problem = FILE_NO_PROBLEM;
   storeNames(narrow, newWideName);
   registerFile(this);
   return true;
@@ -108,6 +114,7 @@ bool DiskFile::create(const char* newName, const WideChar* newWideName) {
   handle = osCreateFile(narrow, newWideName);
   createdForWriting = true;
   createdNew = false;
+  problem = FILE_NO_PROBLEM;
   storeNames(narrow, newWideName);
   if (!isOpen()) return false;
   registerFile(this);
@@ -122,6 +129,7 @@ bool DiskFile::createNew(const char* newName, const WideChar* newWideName) {
   handle = created;
   createdForWriting = true;
   createdNew = true;
+  problem = FILE_NO_PROBLEM;
   storeNames(narrow, newWideName);
   registerFile(this);
   return true;
@@ -141,7 +149,7 @@ bool DiskFile::close() {
     // closeAllFiles clears the slot of a failed close itself (or keeps it).
     if (closed || closingAll == 0) unregisterFile(this);
     handle = OS_INVALID_HANDLE;
-    if (!closed && reportErrors) reportCloseError();
+    if (!closed) fail(FILE_CLOSE_FAILED);
   }
   ++closeCount;
   return closed;
@@ -154,15 +162,10 @@ bool DiskFile::closeAndDelete() {
 }
 
 int32_t DiskFile::read(void* buffer, int32_t count) {
-  const int32_t got = readRaw(buffer, count);
-  if (got == -1 && reportErrors) reportReadError(name);
-  return got;
-}
-
-int32_t DiskFile::readRaw(void* buffer, int32_t count) {
   const int32_t got = osReadFile(handle, buffer, count);
   if (got >= 0) return got;
-  if (isDevice() && count > DEVICE_READ_LIMIT) return readRaw(buffer, DEVICE_READ_LIMIT);
+  if (isDevice() && count > DEVICE_READ_LIMIT) return read(buffer, DEVICE_READ_LIMIT);
+  fail(FILE_READ_FAILED);
   return -1;
 }
 
@@ -171,22 +174,20 @@ uint8_t DiskFile::readByte() {
   return read(&byte, 1) == 1 ? byte : 0;
 }
 
-// One system request per attempt. After Retry a partial write is undone by moving back over
-// the bytes it put out, so the file holds exactly one copy of the buffer.
-void DiskFile::write(const void* buffer, int32_t count) {
-  if (count == 0) return;
-  for (;;) {
-    int32_t written = 0;
-    if (osWriteFile(handle, buffer, count, &written)) return;
-    if (!reportErrors) return;
-    if (!askRetryAfterWriteError(name)) reportWriteError(name);
-    if (written > 0 && written < count) seek(tell() - written, SEEK_FROM_START);
+bool DiskFile::write(const void* buffer, int32_t count) {
+  if (count == 0) return true;
+  int32_t written = 0;
+  if (osWriteFile(handle, buffer, count, &written)) return true;
+  // The bytes the failed request put out are stepped back over (a failed move is recorded
+  // as well): a retry writes the buffer once more in their place.
+  if (written > 0 && written < count) {
+    const int64_t position = tell();
+    if (position >= 0) seek(position - written, SEEK_FROM_START);
   }
+  return fail(FILE_WRITE_FAILED);
 }
 
-void DiskFile::seek(int64_t offset, int origin) {
-  if (!seekRaw(offset, origin) && reportErrors) reportSeekError();
-}
+bool DiskFile::seek(int64_t offset, int origin) { return seekRaw(offset, origin) || fail(FILE_SEEK_FAILED); }
 
 // A negative offset from the current position or the end becomes an absolute one first;
 // one from the start is passed on and fails.
@@ -202,25 +203,24 @@ bool DiskFile::seekRaw(int64_t offset, int origin) {
 int64_t DiskFile::tell() {
   int64_t position;
   if (osSeekFile(handle, 0, SEEK_FROM_CURRENT, &position)) return position;
-  if (reportErrors) reportSeekError();
+  fail(FILE_SEEK_FAILED);
   return -1;
 }
 
 int64_t DiskFile::length() {
   FilePositionGuard guard;
   guard.begin(this);
-  seek(0, SEEK_FROM_END);
-  const int64_t size = tell();
+  const int64_t size = seek(0, SEEK_FROM_END) ? tell() : -1;
   guard.end();
   return size;
 }
 
 bool DiskFile::truncate() { return osTruncateFile(handle); }
 
-void DiskFile::setLength(int64_t size) {
-  if (!seekRaw(size, SEEK_FROM_START)) return;
+bool DiskFile::setLength(int64_t size) {
+  if (!seekRaw(size, SEEK_FROM_START)) return true;
   truncate();
-  seek(0, SEEK_FROM_START);
+  return seek(0, SEEK_FROM_START);
 }
 
 void DiskFile::setTimes(const TimeRecord* mtime, const TimeRecord* ctime, const TimeRecord* atime) {
@@ -256,14 +256,11 @@ void FilePositionGuard::end() {
   if (file->closeCount == closeCount) file->seek(position, SEEK_FROM_START);
 }
 
-// Reporting is switched off first, so a failure here neither reports again nor re-enters
-// the fatal stop that called this.
 void closeAllFiles() {
   ++closingAll;
   for (int i = 0; i < OPEN_FILES_CAPACITY; ++i) {
     DiskFile* const file = openFiles[i];
     if (file == nullptr) continue;
-    file->reportErrors = false;
     const bool done = file->createdForWriting ? file->closeAndDelete() : file->close();
     if (done) openFiles[i] = nullptr;
   }

@@ -1,7 +1,8 @@
 // DiskFile, the one wrapper through which the archive is read and every output file is
-// written, and the process-wide table of open files that lets a fatal stop close and delete
-// half-written outputs. Failures of a file whose reportErrors is on end the program through
-// the error state; see each operation.
+// written, and the process-wide table of open files that lets a program that ends on a
+// fatal error close and delete half-written outputs. A failed operation returns its failure
+// and records what failed (problem); it never reports and never ends the process: the
+// caller decides.
 #pragma once
 
 #include "base/time_record.h"
@@ -17,15 +18,23 @@ const int SEEK_FROM_END = 2;
 // closeAllFiles.
 const int OPEN_FILES_CAPACITY = 256;
 
-// An open file (or none) with its narrow and wide name. The destructor is the only virtual
-// operation; ArchiveReader derives from it. Objects are registered by address in the
-// open-files table while open, so they are neither copied nor moved.
+// The operation of a file that failed first.
+enum FileProblem : uint8_t {
+  FILE_NO_PROBLEM,
+  FILE_READ_FAILED,
+  FILE_WRITE_FAILED,
+  FILE_SEEK_FAILED,  // a seek or a position query
+  FILE_CLOSE_FAILED,
+};
+
+// An open file (or none) with its narrow and wide name. Objects are registered by address
+// in the open-files table while open, so they are neither copied nor moved.
 class DiskFile {
  public:
-  // Closed: invalid handle, deleteAllowed and reportErrors on, names empty.
+  // Closed: invalid handle, deleteAllowed on, names empty, no problem.
   DiskFile();
   // Closes an open file; one made by create and still open is closed and deleted.
-  virtual ~DiskFile();
+  ~DiskFile();
   DiskFile(const DiskFile&) = delete;
   DiskFile& operator=(const DiskFile&) = delete;
 
@@ -46,39 +55,35 @@ class DiskFile {
   bool createNew(const char* name, const WideChar* wideName);
   // create; on failure records exit code 9, logs "Cannot create %s" and returns false.
   bool createOrReport(const char* name, const WideChar* wideName);
-  // Closes the file (true when none is open) and counts the call in closeCount. A failed
-  // close with reportErrors on ends the program with code 2.
+  // Closes the file (true when none is open) and counts the call in closeCount.
   bool close();
   // Closes the file if open; then, when deleteAllowed, deletes it by its stored names and
   // returns the deletion's success; else returns false.
   bool closeAndDelete();
 
-  // Bytes read (0 at the end). A failure ends the program with code 2 ("Read error in the
-  // file %s") when reportErrors is on; else -1.
-  int32_t read(void* buffer, int32_t count);
-  // Bytes read, or -1 on failure; never reports. A failed large read from a console or
+  // Bytes read (0 at the end), or -1 on failure. A failed large read from a console or
   // pipe is tried once more with a smaller request.
-  int32_t readRaw(void* buffer, int32_t count);
+  int32_t read(void* buffer, int32_t count);
   // One byte; 0 when nothing could be read.
   uint8_t readByte();
-  // Writes all of buffer or ends the program (code 5) after offering a retry; with
-  // reportErrors off a failure returns silently.
-  void write(const void* buffer, int32_t count);
+  // Writes all of buffer in one request. A write that put out only part of it moves back
+  // over that part, so a retry leaves exactly one copy in the file.
+  bool write(const void* buffer, int32_t count);
 
-  // Moves the file pointer (origin SEEK_FROM_*); a failure with reportErrors on ends the
-  // program with code 2.
-  void seek(int64_t offset, int origin);
-  // The same without any report; true when no file is open.
+  // Moves the file pointer (origin SEEK_FROM_*); true when no file is open.
+  bool seek(int64_t offset, int origin);
+  // The same for a move that may fail without anything being wrong with the file: a
+  // failure is not recorded.
   bool seekRaw(int64_t offset, int origin);
-  // Current position; a failure ends the program (reportErrors on) or gives -1.
+  // Current position, or -1 on failure.
   int64_t tell();
-  // Size of the file; the position is kept.
+  // Size of the file, or -1 on failure; the position is kept.
   int64_t length();
   // Ends the file at the current position.
   bool truncate();
   // Preallocates size bytes and goes back to the start; does nothing when the size cannot
   // be reached.
-  void setLength(int64_t size);
+  bool setLength(int64_t size);
   // Sets the times given (non-null with a year); absent ones stay as they are.
   void setTimes(const TimeRecord* mtime, const TimeRecord* ctime, const TimeRecord* atime);
   // Sets the attributes by the stored names; for use after close. A file made by createNew
@@ -100,8 +105,8 @@ class DiskFile {
   bool createdNew;
   // When false, closeAndDelete only closes (kept damaged outputs).
   bool deleteAllowed;
-  // Whether failures are reported and end the program; only closeAllFiles clears it.
-  bool reportErrors;
+  // The first operation that failed since the file was opened or created.
+  FileProblem problem;
   // The name shown in every message about the file.
   char name[NAME_CAPACITY];
   // Empty when the file was opened by narrow name only.
@@ -111,6 +116,8 @@ class DiskFile {
 
  private:
   void storeNames(const char* newName, const WideChar* newWideName);
+  // Records the problem unless an earlier one is recorded; false.
+  bool fail(FileProblem failed);
 };
 
 // Keeps a file's position across a piece of work: end seeks back to the position saved by
@@ -128,6 +135,6 @@ struct FilePositionGuard {
 extern DiskFile* openFiles[OPEN_FILES_CAPACITY];
 extern int closingAll;
 
-// Closes every registered file with its reporting switched off; files created for writing
-// are deleted unless their deleteAllowed is off. Called by stop before the process ends.
+// Closes every registered file; files created for writing are deleted unless their
+// deleteAllowed is off. Called by a program before it ends on a fatal error.
 void closeAllFiles();

@@ -1,4 +1,4 @@
-// Exit-code bookkeeping and the fatal stop.
+// Exit-code bookkeeping and the reports about files.
 #include "files/error_state.h"
 
 #include "base/format.h"
@@ -32,38 +32,6 @@ void setCode(int code) {
       errorState.code = code;
       break;
   }
-}
-
-void stop(int code) {
-  setCode(code);
-  closeAllFiles();
-  fatalStop();
-  osExitProcess(code);
-}
-
-void reportOutOfMemory() {
-  logError("%s", loadText(MSG_OUT_OF_MEMORY));
-  stop(EXIT_OUT_OF_MEMORY);
-}
-
-void reportCloseError() {
-  reportError(nullptr, loadText(MSG_CLOSE_ERROR));
-  stop(EXIT_FATAL);
-}
-
-void reportReadError(const char* name) {
-  reportError(nullptr, loadText(MSG_READ_ERROR), name);
-  stop(EXIT_FATAL);
-}
-
-void reportWriteError(const char* name) {
-  reportError(nullptr, loadText(MSG_WRITE_ERROR), name);
-  stop(EXIT_WRITE_ERROR);
-}
-
-void reportSeekError() {
-  reportError(nullptr, loadText(MSG_SEEK_ERROR));
-  stop(EXIT_FATAL);
 }
 
 void reportOpenError(const char* name) { reportError(nullptr, loadText(MSG_CANNOT_OPEN), name); }

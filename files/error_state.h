@@ -1,6 +1,6 @@
-// The process-wide error state: the exit code with its priority rule, the stop routine that
-// ends the process on fatal errors, and the report routines that show a message and record
-// a code in one step.
+// The process-wide error state: the exit code with its priority rule, and the report
+// routines that show a message about a file. Nothing here ends the process: fatal problems
+// travel as results to the program, which decides.
 #pragma once
 
 #include "base/types.h"
@@ -29,16 +29,8 @@ void errorStateReset();
 int errorStateCode();
 // Records a code: 1 and 255 only over 0, 2 only over 0 and 1, every other code always.
 void setCode(int code);
-// Records the code, closes (and deletes half-written) files, lets the front end finish and
-// ends the process with this code. A user's cancel during a run does not come here: it
-// ends the run through the packed stream and the extraction loop (see extract/).
-[[noreturn]] void stop(int code);
 
 // Report routines; `name` is the file concerned.
-[[noreturn]] void reportCloseError();
-[[noreturn]] void reportReadError(const char* name);
-[[noreturn]] void reportWriteError(const char* name);
-[[noreturn]] void reportSeekError();
 void reportOpenError(const char* name);
 void reportCreateError(const char* name);
 // Offers to retry a failed write (false at once when noRetryPrompt is set). Keeps the

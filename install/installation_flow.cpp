@@ -11,6 +11,7 @@
 #include "extract/extract_options.h"
 #include "extract/extract_session.h"
 #include "extract/header_password.h"
+#include "extract/run_failure.h"
 #include "files/disk_file.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
@@ -76,7 +77,7 @@ bool formatElevationParameters(const SfxSettings* settings, const char* destinat
   return length < capacity - 1;
 }
 
-void runExtraction(SfxSettings* settings) {
+bool runExtraction(SfxSettings* settings) {
   errorStateReset();
   crcInit();
   ExtractOptions options;
@@ -87,9 +88,12 @@ void runExtraction(SfxSettings* settings) {
   ExtractSession session;
   createSession(&session);
   run(&session, &options);
+  const RunFailure failure = session.failure;
+  reportRunFailure(failure, session.failureName);
   destroySession(&session);
   destroyExtractOptions(&options);
   settings->extractionRan = true;
+  return failure == RUN_NOT_FAILED;
 }
 
 bool shouldEnterCloseMode(const SfxSettings* settings) {

@@ -37,8 +37,8 @@ bool formatElevationParameters(const SfxSettings* settings, const char* destinat
 
 // Extracts every entry of the module's own archive into the current folder through the
 // extraction loop, with the settings' password, and notes that it ran (extractionRan). The
-// exit code is in the error state.
-void runExtraction(SfxSettings* settings);
+// exit code is in the error state. False when the run failed (reported): it cannot go on.
+bool runExtraction(SfxSettings* settings);
 
 // After the extraction: Close mode (the log stays readable) when errors were shown and the
 // user did not cancel, else the dialog ends.

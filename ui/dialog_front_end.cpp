@@ -11,7 +11,9 @@
 #include "base/messages.h"
 #include "base/path_names.h"
 #include "base/strings.h"
+#include "files/disk_file.h"
 #include "files/error_state.h"
+#include "os/os.h"
 #include "res/resource_ids.h"
 #include "ui/dialog_parts.h"
 #include "ui/hidden_installation.h"
@@ -153,6 +155,14 @@ void fatalStop() {
     }
   }
   removeTempFolder();
+}
+
+void reportOutOfMemory() {
+  logError("%s", loadText(MSG_OUT_OF_MEMORY));
+  setCode(EXIT_OUT_OF_MEMORY);
+  closeAllFiles();
+  fatalStop();
+  osExitProcess(EXIT_OUT_OF_MEMORY);
 }
 
 bool askRetryWrite(const char* text) {

@@ -74,10 +74,14 @@ void runInstallation() {
   launchPrograms(&actions.launches, "Presetup");
   runLaterPass(PASS_DELETE, destination, &actions);
   deleteEntries(&actions.deletions);
-  runExtraction(state);
-  runLaterPass(PASS_SHORTCUT, destination, &actions);
-  createShortcuts(&actions.shortcuts);
-  if (state->cancelState == CANCEL_NONE && state->errorMessageCount == 0) {
+  // A run that failed (an archive it could not read, an output it could not write) ends
+  // the installation there: no shortcuts, no Setup program.
+  const bool extracted = runExtraction(state);
+  if (extracted) {
+    runLaterPass(PASS_SHORTCUT, destination, &actions);
+    createShortcuts(&actions.shortcuts);
+  }
+  if (extracted && state->cancelState == CANCEL_NONE && state->errorMessageCount == 0) {
     runLaterPass(PASS_SETUP, destination, &actions);
     launchPrograms(&actions.launches, "Setup");
   }

@@ -10,6 +10,7 @@
 #include "files/file_services.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/extraction_fixture.h"
+#include "tests/stubs/failure_injection.h"
 #include "tests/stubs/recording_front_end.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,29 @@ TEST_F(ExtractTest, AFileThatFailsItsCheckLeavesNoOutput) {
   EXPECT_EQ(errorLines(), "CRC failed in bad.txt");
   EXPECT_FALSE(fs::exists(out("bad.txt")));
   EXPECT_EQ(contents("good.txt"), "ok");
+}
+
+// A failed write is the extraction's question, not the file's: Retry writes the piece
+// again; a declined (or not offered) retry ends the run with code 5 and no output left.
+TEST_F(ExtractTest, AFailedWriteIsOfferedForRetryAndWithoutOneEndsTheRunWithCodeFive) {
+  const Bytes archive = archiveOf({fileBlock(stored("a.txt", "abcdef")), fileBlock(stored("b.txt", "b"))});
+  frontEnd().retryAnswers = {true};
+  failNextWriteAfter(2);
+  EXPECT_EQ(extract(archive), 0) << errorLines();
+  EXPECT_EQ(frontEnd().retryPrompts, 1);
+  EXPECT_EQ(contents("a.txt"), "abcdef");
+  for (const bool promptsOff : {false, true}) {
+    SCOPED_TRACE(promptsOff);
+    resetFrontEnd();
+    errorStateReset();
+    resetDestination();
+    errorState.noRetryPrompt = promptsOff;
+    failNextWriteAfter(2);
+    EXPECT_EQ(extract(archive), EXIT_WRITE_ERROR);
+    EXPECT_EQ(frontEnd().retryPrompts, promptsOff ? 0 : 1);
+    EXPECT_EQ(errorLines().rfind("Write error in the file ", 0), 0u) << errorLines();
+    EXPECT_EQ(entriesBelow(kDestination), 0u);
+  }
 }
 
 TEST_F(ExtractTest, KeptBrokenFilesAreCutAtTheDataWritten) {

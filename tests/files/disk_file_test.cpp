@@ -1,5 +1,5 @@
 // DiskFile on real files: positions and guards, what happens to outputs when objects die or
-// the process stops, write retries, fatal failures, reporting, times and wide names.
+// a program closes every file, failures as results, reporting, times and wide names.
 #include "files/disk_file.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,6 @@ class DiskFileTest : public FilesTest {
     return path(relative);
   }
 };
-
-using DiskFileDeathTest = DiskFileTest;
 
 bool isRegistered(const DiskFile* file) {
   for (const DiskFile* slot : openFiles) {
@@ -139,139 +137,92 @@ TEST_F(DiskFileTest, DestructionDeletesOnlyCreatedFilesThatAreStillOpen) {
   }
 }
 
-TEST_F(DiskFileDeathTest, FatalStopDeletesHalfWrittenOutputsUnlessDeletingIsOff) {
+TEST_F(DiskFileTest, ClosingAllFilesDeletesHalfWrittenOutputsUnlessDeletingIsOff) {
   const std::string input = makeFile("input.bin", 10);
   const std::string doomed = path("doomed.bin");
   const std::string kept = path("kept.bin");
   const std::string finished = path("finished.bin");
-  EXPECT_EXIT(
-      {
-        DiskFile source;
-        source.open(input.c_str(), nullptr, false, false);
-        DiskFile half;
-        half.create(doomed.c_str(), nullptr);
-        half.write("partial", 7);
-        DiskFile damaged;
-        damaged.create(kept.c_str(), nullptr);
-        damaged.deleteAllowed = false;
-        damaged.write("damaged", 7);
-        DiskFile done;
-        done.create(finished.c_str(), nullptr);
-        done.write("done", 4);
-        done.close();
-        stop(EXIT_CRC_ERROR);
-      },
-      ::testing::ExitedWithCode(EXIT_CRC_ERROR), "");
+  DiskFile source;
+  ASSERT_TRUE(source.open(input.c_str(), nullptr, false, false));
+  DiskFile half;
+  ASSERT_TRUE(half.create(doomed.c_str(), nullptr));
+  ASSERT_TRUE(half.write("partial", 7));
+  DiskFile damaged;
+  ASSERT_TRUE(damaged.create(kept.c_str(), nullptr));
+  damaged.deleteAllowed = false;
+  ASSERT_TRUE(damaged.write("damaged", 7));
+  DiskFile done;
+  ASSERT_TRUE(done.create(finished.c_str(), nullptr));
+  ASSERT_TRUE(done.write("done", 4));
+  ASSERT_TRUE(done.close());
+  closeAllFiles();
   EXPECT_FALSE(exists(doomed));
   EXPECT_EQ(contents(kept), "damaged");
   EXPECT_EQ(contents(finished), "done");
   EXPECT_TRUE(exists(input));
+  for (const DiskFile* file : {&source, &half, &damaged}) {
+    EXPECT_FALSE(file->isOpen());
+    EXPECT_FALSE(isRegistered(file));
+  }
 }
 
-TEST_F(DiskFileTest, CloseAllFilesEmptiesTheTableAndSwitchesReportingOff) {
-  const std::string input = makeFile("input.bin", 10);
-  DiskFile source;
-  ASSERT_TRUE(source.open(input.c_str(), nullptr, false, false));
-  DiskFile output;
-  ASSERT_TRUE(output.create(path("out.bin").c_str(), nullptr));
-  closeAllFiles();
-  EXPECT_FALSE(source.isOpen());
-  EXPECT_FALSE(output.reportErrors);
-  EXPECT_FALSE(exists(path("out.bin")));
-  EXPECT_FALSE(isRegistered(&source));
-  EXPECT_FALSE(isRegistered(&output));
-}
-
-TEST_F(DiskFileTest, RetriedPartialWriteRewindsAndLeavesOneCopy) {
+// The retry question belongs to the caller: a failed write only steps back over what it put
+// out, so writing the buffer again leaves one copy.
+TEST_F(DiskFileTest, AFailedPartialWriteStepsBackSoThatWritingAgainLeavesOneCopy) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += char('a' + i % 26);
-  frontEnd().retryAnswers = {true};
   DiskFile file;
   ASSERT_TRUE(file.create(path("retry.bin").c_str(), nullptr));
-  file.write("head", 4);
+  ASSERT_TRUE(file.write("head", 4));
   failNextWriteAfter(100);
-  file.write(data.data(), int32_t(data.size()));
-  EXPECT_EQ(file.tell(), 304);
-  file.close();
-  EXPECT_EQ(frontEnd().retryPrompts, 1);
+  EXPECT_FALSE(file.write(data.data(), int32_t(data.size())));
+  EXPECT_EQ(file.problem, FILE_WRITE_FAILED);
+  EXPECT_EQ(file.tell(), 4);
+  EXPECT_TRUE(file.write(data.data(), int32_t(data.size())));
+  ASSERT_TRUE(file.close());
+  EXPECT_EQ(frontEnd().retryPrompts, 0);
+  EXPECT_EQ(errorLines(), "");
   EXPECT_EQ(contents(path("retry.bin")), "head" + data);
 }
 
-TEST_F(DiskFileTest, FailedWriteWithReportingOffReturnsSilently) {
-  DiskFile file;
-  ASSERT_TRUE(file.create(path("quiet.bin").c_str(), nullptr));
-  file.reportErrors = false;
-  failNextWriteAfter(0);
-  file.write("abc", 3);
-  EXPECT_EQ(frontEnd().retryPrompts, 0);
-  EXPECT_EQ(errorStateCode(), EXIT_SUCCESS_CODE);
-}
-
-TEST_F(DiskFileDeathTest, DeclinedWriteRetryEndsWithCodeFiveAndRemovesTheOutput) {
-  const std::string name = path("declined.bin");
-  for (const bool promptsOff : {false, true}) {
-    EXPECT_EXIT(
-        {
-          errorState.noRetryPrompt = promptsOff;
-          DiskFile file;
-          file.create(name.c_str(), nullptr);
-          failNextWriteAfter(2);
-          file.write("abcdef", 6);
-        },
-        ::testing::ExitedWithCode(EXIT_WRITE_ERROR), "");
-    EXPECT_FALSE(exists(name));
-  }
-}
-
-// Each case breaks the file's handle behind its back and then makes one request.
-struct FatalCase {
+// Each case breaks the file's handle behind its back and then makes one request: it fails,
+// the failure is recorded, nothing is reported and no code is set.
+struct FailureCase {
   const char* label;
-  void (*request)(DiskFile* file);
+  bool (*request)(DiskFile* file);
+  FileProblem expected;
 };
 
-TEST_F(DiskFileDeathTest, ReadCloseAndPositionFailuresEndWithCodeTwo) {
-  const FatalCase cases[] = {
+TEST_F(DiskFileTest, ReadCloseAndPositionFailuresAreReturnedAndRecordedWithoutAReport) {
+  const FailureCase cases[] = {
       {"read", [](DiskFile* file) {
          char buffer[16];
-         file->read(buffer, sizeof(buffer));
-       }},
-      {"close", [](DiskFile* file) { file->close(); }},
-      {"tell", [](DiskFile* file) { file->tell(); }},
-      {"seek", [](DiskFile* file) { file->seek(5, SEEK_FROM_START); }},
+         return file->read(buffer, sizeof(buffer)) != -1;
+       }, FILE_READ_FAILED},
+      {"write", [](DiskFile* file) { return file->write("abc", 3); }, FILE_WRITE_FAILED},
+      {"close", [](DiskFile* file) { return file->close(); }, FILE_CLOSE_FAILED},
+      {"tell", [](DiskFile* file) { return file->tell() != -1; }, FILE_SEEK_FAILED},
+      {"seek", [](DiskFile* file) { return file->seek(5, SEEK_FROM_START); }, FILE_SEEK_FAILED},
+      {"length", [](DiskFile* file) { return file->length() != -1; }, FILE_SEEK_FAILED},
   };
   const std::string name = makeFile("source.bin", 100);
-  for (const FatalCase& c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EXIT(
-        {
-          DiskFile file;
-          file.open(name.c_str(), nullptr, false, false);
-          osCloseHandle(file.handle);
-          c.request(&file);
-        },
-        ::testing::ExitedWithCode(EXIT_FATAL), "");
+    DiskFile file;
+    ASSERT_TRUE(file.open(name.c_str(), nullptr, true, false));
+    osCloseHandle(file.handle);
+    EXPECT_FALSE(c.request(&file));
+    EXPECT_EQ(file.problem, c.expected);
+    file.handle = OS_INVALID_HANDLE;
   }
-  EXPECT_EXIT(
-      {
-        DiskFile file;
-        file.open(name.c_str(), nullptr, false, false);
-        file.seek(-10, SEEK_FROM_START);
-      },
-      ::testing::ExitedWithCode(EXIT_FATAL), "");
-}
-
-TEST_F(DiskFileTest, FailuresWithReportingOffAreReturned) {
-  const std::string name = makeFile("source.bin", 100);
   DiskFile file;
   ASSERT_TRUE(file.open(name.c_str(), nullptr, false, false));
-  file.reportErrors = false;
-  osCloseHandle(file.handle);
-  char buffer[16];
-  EXPECT_EQ(file.read(buffer, sizeof(buffer)), -1);
-  EXPECT_EQ(file.tell(), -1);
-  EXPECT_FALSE(file.close());
-  EXPECT_FALSE(file.isOpen());
-  EXPECT_FALSE(isRegistered(&file));
+  EXPECT_FALSE(file.seekRaw(-10, SEEK_FROM_START));
+  EXPECT_EQ(file.problem, FILE_NO_PROBLEM) << "a move that may fail is not recorded";
+  EXPECT_FALSE(file.seek(-10, SEEK_FROM_START));
+  EXPECT_EQ(file.problem, FILE_SEEK_FAILED);
+  EXPECT_EQ(frontEnd().retryPrompts, 0);
+  EXPECT_EQ(errorLines(), "");
   EXPECT_EQ(errorStateCode(), EXIT_SUCCESS_CODE);
 }
 

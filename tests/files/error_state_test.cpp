@@ -1,4 +1,4 @@
-// The exit-code priority rule and the fatal stop.
+// The exit-code priority rule, the end on an exhausted heap and the retry question.
 #include "files/error_state.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +24,6 @@ TEST(ErrorState, KeepsTheCodeThePriorityRuleSelects) {
     for (int code : c.codes) setCode(code);
     EXPECT_EQ(errorStateCode(), c.expected);
   }
-}
-
-TEST(ErrorState, StopExitsWithItsOwnCodeNotTheRecordedOne) {
-  EXPECT_EXIT(
-      {
-        errorStateReset();
-        setCode(EXIT_CRC_ERROR);
-        stop(EXIT_FATAL);
-      },
-      ::testing::ExitedWithCode(EXIT_FATAL), "");
 }
 
 TEST(ErrorState, OutOfMemoryEndsWithCodeEight) {

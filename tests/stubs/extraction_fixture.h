@@ -15,12 +15,14 @@
 #include "tests/stubs/recording_front_end.h"
 
 // One extraction run over the options' archives, with no quiet start (a cancel the front
-// end reports is seen by the next read or write); the recorded exit code.
+// end reports is seen by the next read or write), its failure reported as the programs
+// report it; the recorded exit code.
 inline int runExtraction(ExtractOptions* options) {
   ExtractSession session;
   createSession(&session);
   session.pump.quietMs = 0;
   run(&session, options);
+  reportRunFailure(session.failure, session.failureName);
   destroySession(&session);
   return errorStateCode();
 }

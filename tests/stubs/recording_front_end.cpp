@@ -2,11 +2,15 @@
 #include "tests/stubs/recording_front_end.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/format.h"
 #include "base/front_end.h"
+#include "base/memory.h"
 #include "base/messages.h"
+#include "files/disk_file.h"
+#include "files/error_state.h"
 
 static RecordingFrontEnd recorder;
 
@@ -85,16 +89,24 @@ void reportProgress(int64_t, int64_t done, int64_t, int64_t) {
   recorder.lastProgressDone = done;
   ++recorder.progressReports;
   if (recorder.progressReports == recorder.cancelAtProgress) recorder.cancel = 1;
+  if (recorder.atProgress != nullptr) recorder.atProgress();
 }
 
 void pumpOneMessage() {}
 
 int cancelState() { return recorder.cancel; }
 
-// A fatal stop ends the process: its error lines go to stderr so death tests can match them.
+// The end on an exhausted heap: its error lines go to stderr so death tests can match them.
 void fatalStop() {
   ++recorder.fatalStops;
   fprintf(stderr, "%s\n", errorLines().c_str());
+}
+
+void reportOutOfMemory() {
+  logError("%s", loadText(MSG_OUT_OF_MEMORY));
+  closeAllFiles();
+  fatalStop();
+  exit(EXIT_OUT_OF_MEMORY);
 }
 
 bool askRetryWrite(const char*) {

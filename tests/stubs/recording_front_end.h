@@ -17,6 +17,7 @@ struct RecordingFrontEnd {
   int errorCount = 0;
   int cancel = 0;
   int cancelAtProgress = 0;  // when positive, the progress report of that number cancels
+  void (*atProgress)() = nullptr;  // called at every progress report
   // Scripted answers, taken from the front; when empty: replace yes, password none,
   // next volume no, retry no.
   std::vector<ReplaceAnswer> replaceAnswers;
