@@ -56,8 +56,6 @@ bool ArchiveReader::reopen(const char* fileName, const WideChar* fileWideName) {
   return file_.open(fileName, fileWideName, false, false);
 }
 
-void ArchiveReader::setHeaderPassword(const char* text) { copyUpTo(password_, text, PASSWORD_CAPACITY); }
-
 bool ArchiveReader::findMarker() {
   archiveStart_ = 0;
   if (isArchiveMarker(markerBytes_)) return true;

@@ -60,8 +60,10 @@ class ArchiveReader {
   ArchiveCheck checkArchive(bool tolerateBadMain);
   // openFile and checkArchive; a failed check is reported and the file closed.
   ArchiveCheck openArchive(const char* fileName, const WideChar* fileWideName);
-  // Stores the password of encrypted headers (after ARCHIVE_NEEDS_PASSWORD).
-  void setHeaderPassword(const char* text);
+  // Where the password of encrypted headers is kept (PASSWORD_CAPACITY bytes): the buffer
+  // the caller handed in, or the reader's own. A password asked for after
+  // ARCHIVE_NEEDS_PASSWORD goes here.
+  char* passwordBuffer() { return password_; }
 
   // Reads the block at the current position; null when there is no further valid block.
   const ArchiveBlock* nextBlock();
