@@ -1,11 +1,9 @@
 # The core's layers, one static library each. Every layer is compiled against an include
 # root of its own that holds links to the folders (or single headers) below it and nothing
 # else, so an include of a higher layer does not compile. Executables link the libraries
-# from the top down, so a call into a higher layer does not link either.
-#
-# The one call that goes up on purpose is base's reportOutOfMemory, defined by the error
-# state of the file layer (a failed allocation must close and delete half-written files):
-# base names files as a link dependency for that symbol alone.
+# from the top down, so a call into a higher layer does not link either. The calls the
+# core makes to whichever program links it (the front end, reportOutOfMemory) are defined
+# by that program.
 
 # Creates the include root of a layer: a folder of symbolic links named after what the
 # layer may see ("base", "archive/block_records.h", ...), all relative to the source root.
