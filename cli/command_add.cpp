@@ -160,7 +160,7 @@ bool writeNtfsData(AddJob* job, ArchiveWriter* writer, const SourceEntry& source
 int writeEntries(AddJob* job, ArchiveWriter* writer) {
   for (const SourceEntry& source : job->entries) {
     const WriterEntry entry = writerEntryOf(source, job->line.storeAccessTime);
-    const std::string shownName = utf16ToUtf8(source.name) + (entry.isDirectory ? "\\" : "");
+    const std::string shownName = shownEntryName(utf16ToUtf8(source.name) + (entry.isDirectory ? "\\" : ""));
     if (!job->line.quiet) printNote("Adding " + shownName);
     bool written = false;
     if (entry.isDirectory) {

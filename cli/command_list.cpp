@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/password_input.h"
+#include "cli/platform.h"
 #include "files/error_state.h"
 #include "os/os.h"
 
@@ -96,7 +97,7 @@ std::string countText(int count, const char* what) {
 std::string sizeText(int64_t size) { return formatted("%lld", static_cast<long long>(size)); }
 
 std::string entryLine(const FileHeader& header) {
-  const std::string name = entryName(header) + (isDirectoryEntry(&header) ? "\\" : "");
+  const std::string name = shownEntryName(entryName(header) + (isDirectoryEntry(&header) ? "\\" : ""));
   return formatted(COLUMNS, attributeText(header.attributes).c_str(),
                    sizeText(header.unpSize).c_str(), sizeText(header.packSize).c_str(),
                    ratioText(header.packSize, header.unpSize).c_str(),

@@ -188,7 +188,7 @@ bool reportFileStart(const char* name, bool skipping) {
     const char* verb = skipping                  ? "Skipping "
                        : settings.testing        ? "Testing "
                                                  : "Extracting ";
-    printNote(verb + ansiToUtf8(name));
+    printNote(verb + shownEntryName(ansiToUtf8(name)));
   }
   return cancelState() == 0;
 }

@@ -57,6 +57,9 @@ struct AlternateStream {
   std::u16string name;
   std::vector<uint8_t> data;
 };
+// An entry name as archives keep it ('\' between folders) in the form this system shows
+// paths in: with '/' on POSIX, unchanged on Windows. Archives themselves keep '\'.
+std::string shownEntryName(const std::string& utf8);
 // Whether the system keeps such data at all (Windows); elsewhere there is nothing to read.
 bool systemKeepsNtfsData();
 // Reads what the path has: an empty descriptor when it cannot be read, no streams when it

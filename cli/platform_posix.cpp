@@ -108,6 +108,14 @@ bool readSourceInfo(const std::filesystem::path& path, SourceInfo* info) {
 }
 
 
+std::string shownEntryName(const std::string& utf8) {
+  std::string shown = utf8;
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
+  }
+  return shown;
+}
+
 bool systemKeepsNtfsData() { return false; }
 
 bool readNtfsData(const std::filesystem::path&, std::vector<uint8_t>* descriptor, std::vector<AlternateStream>* streams) {

@@ -209,6 +209,8 @@ void readDescriptor(const std::wstring& path, std::vector<uint8_t>* descriptor) 
 
 }  // namespace
 
+std::string shownEntryName(const std::string& utf8) { return utf8; }
+
 bool systemKeepsNtfsData() { return true; }
 
 bool readNtfsData(const std::filesystem::path& path, std::vector<uint8_t>* descriptor,
