@@ -21,7 +21,6 @@
 namespace {
 
 ConsoleSettings settings;
-int errorLines = 0;
 bool progressShown = false;
 int lastPercent = -1;
 // A replace question answered with All or Never answers the rest by itself.
@@ -119,7 +118,6 @@ void initConsole() {
 }
 
 void printError(const std::string& text) {
-  ++errorLines;
   writeLine(STREAM_ERROR, "ERROR: " + text);
 }
 
@@ -136,8 +134,6 @@ void clearProgress() {
   lastPercent = -1;
   writeText(STREAM_ERROR, "\r     \r");
 }
-
-int errorLineCount() { return errorLines; }
 
 // ---- The core's calls -------------------------------------------------------------------
 
@@ -160,12 +156,10 @@ void reportError(const char*, const char* format, ...) {
   va_end(arguments);
 }
 
+// A null format asks only to count an error: tul keeps no count, its exit code is the error
+// state's.
 void logError(const char* format, ...) {
-  if (format == nullptr) {
-    ++errorLines;
-    return;
-  }
-  if (format[0] == 0) return;
+  if (format == nullptr || format[0] == 0) return;
   va_list arguments;
   va_start(arguments, format);
   printOrMuteError(format, arguments);
