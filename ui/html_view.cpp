@@ -1,7 +1,12 @@
 // The HTML view: a child window that hosts the system's browser control through OLE in-place
 // activation and loads the document composed for a text from memory. The client site is a
-// plain record with hand-made interface tables: the module has no runtime for the
-// compiler's own virtual tables, and every slot answers the same for every caller.
+// plain record with hand-made interface tables rather than a class that derives from the four
+// interfaces. The compiler's tables would need nothing the module lacks (without RTTI they
+// point to no type information, and their layout is the one COM expects), but they cost one
+// method per slot of each interface and an adjusting thunk per method of every interface
+// after the first; by hand, a few functions of the system's calling convention fill every
+// slot that answers the same for every caller, and each face finds its site through the
+// pointer beside its table.
 #include "ui/html_view.h"
 
 #include <exdisp.h>
