@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/block_records.h"
 #include "base/messages.h"
 #include "base/strings.h"
 #include "files/error_state.h"
@@ -78,7 +79,7 @@ TEST_F(FlowTest, ADestinationThatIsAFileIsNotAccessible) {
 
 TEST_F(FlowTest, TheCommentIsReadAsTextAndAMissingArchiveIsReported) {
   FileBlock comment = stored("CMT", "Path=demo");
-  comment.type = 0x7A;  // service block
+  comment.type = SERVICE_BLOCK;
   GrowArray<uint8_t> text;
   arrayInit(&text);
   EXPECT_TRUE(readArchiveComment(writeModule({fileBlock(comment)}).c_str(), &text));
