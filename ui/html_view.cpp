@@ -384,7 +384,8 @@ static void registerViewClass(HINSTANCE instance) {
   RegisterClassA(&viewClass);
 }
 
-void showPlainText(HWND control, const char* html) {
+// The plain form of html (at most PLAIN_TEXT_CAPACITY bytes) as the control's text.
+static void showPlainText(HWND control, const char* html) {
   char* const plain = static_cast<char*>(memAlloc(PLAIN_TEXT_CAPACITY));
   if (plain == nullptr) return;
   htmlToPlainText(html, plain, PLAIN_TEXT_CAPACITY);
