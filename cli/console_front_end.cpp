@@ -17,6 +17,7 @@
 #include "cli/platform.h"
 #include "cli/text_forms.h"
 #include "files/error_state.h"
+#include "texts/message_texts.h"
 
 namespace {
 

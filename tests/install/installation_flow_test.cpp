@@ -14,6 +14,7 @@
 #include "install/module_command_line.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
+#include "texts/message_texts.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "base/front_end.h"
 #include "base/messages.h"
+#include "texts/message_texts.h"
 
 static RecordingFrontEnd recorder;
 
