@@ -44,13 +44,6 @@ static const uint32_t FIRST_PLAIN = 32;
 static const uint32_t LAST_PLAIN = 127;
 static bool isPlainUnit(uint32_t c) { return c >= FIRST_PLAIN && c <= LAST_PLAIN; }
 
-bool isPlainAscii(const char* s) {
-  for (; *s != 0; ++s) {
-    if (!isPlainUnit(uint8_t(*s))) return false;
-  }
-  return true;
-}
-
 bool isPlainAsciiW(const WideChar* s) {
   for (; *s != 0; ++s) {
     if (!isPlainUnit(*s)) return false;
@@ -61,14 +54,6 @@ bool isPlainAsciiW(const WideChar* s) {
 bool toWide(const char* src, WideChar* dst, int size) { return osAnsiToWide(src, dst, size); }
 
 bool toNarrow(const WideChar* src, char* dst, int size) { return osWideToAnsi(src, dst, size); }
-
-void wideToBytesLE(const WideChar* src, uint8_t* dst, int maxUnits) {
-  for (int i = 0; i < maxUnits; ++i) {
-    dst[2 * i] = uint8_t(src[i] & 0xFF);
-    dst[2 * i + 1] = uint8_t(src[i] >> 8);
-    if (src[i] == 0) return;
-  }
-}
 
 void bytesLEToWide(const uint8_t* src, WideChar* dst, int maxUnits) {
   for (int i = 0; i < maxUnits; ++i) {

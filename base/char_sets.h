@@ -46,8 +46,7 @@ inline char* findLastChar(char* s, char c) {
   return const_cast<char*>(findLastChar(static_cast<const char*>(s), c));
 }
 
-// Every byte (unit) is in 32-127.
-bool isPlainAscii(const char* s);
+// Every unit is in 32-127.
 bool isPlainAsciiW(const WideChar* s);
 
 // ---- Conversions --------------------------------------------------------------------------
@@ -59,10 +58,8 @@ bool toWide(const char* src, WideChar* dst, int size);
 // NAME_CAPACITY for names). Unmappable characters become '?'. False as for toWide.
 bool toNarrow(const WideChar* src, char* dst, int size);
 
-// Each unit as two bytes, low byte first, up to maxUnits units, stopping after the zero
-// unit (which is written too).
-void wideToBytesLE(const WideChar* src, uint8_t* dst, int maxUnits);
-// The reverse: unit i = src[2i] + 256 * src[2i+1], stopping after a zero unit or at maxUnits.
+// Units stored as two bytes each, low byte first: unit i = src[2i] + 256 * src[2i+1],
+// stopping after a zero unit or at maxUnits.
 void bytesLEToWide(const uint8_t* src, WideChar* dst, int maxUnits);
 
 // UTF-8 to UTF-16, decoding until the terminator or the first malformed sequence (a stray

@@ -1,7 +1,7 @@
 // Numbers of the texts the program shows. Each front end loads a text by number through
 // loadText (the module from its string table and catalog, tul and the tests from the
-// built-in English table below). Numbers the table does not hold give an empty text,
-// which the log routines then show as nothing.
+// built-in English table of texts/message_texts.h). Numbers the table does not hold give an
+// empty text, which the log routines then show as nothing.
 #pragma once
 
 #include "base/types.h"
@@ -48,6 +48,3 @@ enum MessageId : uint32_t {
   MSG_SERVICE_UNSUPPORTED = 1136,
   MSG_SERVICE_CRC_FAILED = 1137,
 };
-
-// The built-in English text of a message, or "" when the table holds none.
-const char* defaultMessageText(uint32_t id);

@@ -1,11 +1,10 @@
-// Name parts, roots, separators, full paths, wildcards and version suffixes. Narrow names
-// are walked by characters through the lead-byte table; the UNC root search is byte-wise,
-// as backslashes after "\\" are looked up in the bytes.
+// Name parts, roots, separators and wildcards. Narrow names are walked by characters through
+// the lead-byte table; the UNC root search is byte-wise, as backslashes after "\\" are looked
+// up in the bytes.
 #include "base/path_names.h"
 
 #include "base/char_sets.h"
 #include "base/strings.h"
-#include "os/os.h"
 
 static const char WILDCARDS[] = "*?";
 
@@ -102,38 +101,10 @@ void slashesToBackslashes(char* src, char* buf, int size) {
   }
 }
 
-void fullPathName(const char* src, char* dst, int size) {
-  char full[NAME_CAPACITY];
-  if (osFullPathName(src, full, NAME_CAPACITY)) {
-    copyUpTo(dst, full, size);
-  } else if (dst != src) {
-    copyUpTo(dst, src, size);
-  }
-}
-
 bool hasWildcards(const char* name, const WideChar* wideName) {
   if (wideName != nullptr && wideName[0] != 0) {
     static const WideChar wideWildcards[] = {'*', '?', 0};
     return wstrFindAny(wideName, wideWildcards) != nullptr;
   }
   return name != nullptr && strFindAny(name, WILDCARDS) != nullptr;
-}
-
-uint32_t parseVersionSuffix(char* name, WideChar* wideName, bool cut) {
-  uint32_t number = 0;
-  if (name != nullptr) {
-    char* const mark = findLastChar(name, ';');
-    if (mark != nullptr) {
-      number = parseDecimal(mark + 1);
-      if (cut) *mark = 0;
-    }
-  }
-  if (wideName != nullptr) {
-    WideChar* const mark = wstrFindLastChar(wideName, ';');
-    if (mark != nullptr) {
-      if (number == 0) number = parseDecimalW(mark + 1);
-      if (cut) *mark = 0;
-    }
-  }
-  return number;
 }

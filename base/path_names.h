@@ -1,6 +1,6 @@
 // Taking names apart and putting them together: name and folder parts, extensions, roots,
-// separators, full paths, wildcards and version suffixes. Narrow names are walked by
-// characters (base/char_sets.h), so a trail byte is never taken for a separator or a dot.
+// separators and wildcards. Narrow names are walked by characters (base/char_sets.h), so a
+// trail byte is never taken for a separator or a dot.
 // All results point into the argument or go to caller-owned buffers.
 #pragma once
 
@@ -37,13 +37,6 @@ void getPathRoot(const char* path, char* out, int size);
 // Replaces every '/' by '\' character-wise: in place when buf is null or src, else into
 // buf (size bytes), which is made empty when src does not fit.
 void slashesToBackslashes(char* src, char* buf, int size);
-// The absolute form of src into dst (size bytes); src itself (cut to size) when the system
-// cannot make one. src and dst may be the same buffer.
-void fullPathName(const char* src, char* dst, int size);
 // When wideName is non-null and non-empty, whether it contains '*' or '?'; else whether
 // name (when non-null) does.
 bool hasWildcards(const char* name, const WideChar* wideName);
-// The number after the last ';' of name, or of wideName when the narrow one gives 0; 0
-// when there is none. With cut, that ';' is replaced by the terminator in each string
-// where it was found. Either string may be null.
-uint32_t parseVersionSuffix(char* name, WideChar* wideName, bool cut);

@@ -34,14 +34,6 @@ const char* strFindChar(const char* s, char c) {
   return nullptr;
 }
 
-const char* strFindLastChar(const char* s, char c) {
-  const char* found = nullptr;
-  for (; *s != 0; ++s) {
-    if (*s == c) found = s;
-  }
-  return found;
-}
-
 const char* strFindAny(const char* s, const char* set) {
   for (; *s != 0; ++s) {
     if (strFindChar(set, *s) != nullptr) return s;
@@ -125,19 +117,11 @@ WideChar* wstrAppend(WideChar* dst, const WideChar* src) {
   return wstrCopy(dst + wstrLength(dst), src);
 }
 
-const WideChar* wstrFindChar(const WideChar* s, WideChar c) {
+static const WideChar* wstrFindChar(const WideChar* s, WideChar c) {
   for (; *s != 0; ++s) {
     if (*s == c) return s;
   }
   return nullptr;
-}
-
-const WideChar* wstrFindLastChar(const WideChar* s, WideChar c) {
-  const WideChar* found = nullptr;
-  for (; *s != 0; ++s) {
-    if (*s == c) found = s;
-  }
-  return found;
 }
 
 const WideChar* wstrFindAny(const WideChar* s, const WideChar* set) {
@@ -145,10 +129,4 @@ const WideChar* wstrFindAny(const WideChar* s, const WideChar* set) {
     if (wstrFindChar(set, *s) != nullptr) return s;
   }
   return nullptr;
-}
-
-uint32_t parseDecimalW(const WideChar* s) {
-  uint32_t value = 0;
-  for (; isDigit(*s); ++s) value = value * 10 + uint32_t(*s - '0');
-  return value;
 }

@@ -20,16 +20,12 @@ void copyUpTo(char* dst, const char* src, int size);
 // Copies src to the end of dst; returns the position of the new terminator.
 char* strAppend(char* dst, const char* src);
 
-// First / last byte equal to c, or null (the terminator is never found).
+// First byte equal to c, or null (the terminator is never found).
 const char* strFindChar(const char* s, char c);
-const char* strFindLastChar(const char* s, char c);
 // First byte of s that occurs in set, or null.
 const char* strFindAny(const char* s, const char* set);
 inline char* strFindChar(char* s, char c) {
   return const_cast<char*>(strFindChar(static_cast<const char*>(s), c));
-}
-inline char* strFindLastChar(char* s, char c) {
-  return const_cast<char*>(strFindLastChar(static_cast<const char*>(s), c));
 }
 inline char* strFindAny(char* s, const char* set) {
   return const_cast<char*>(strFindAny(static_cast<const char*>(s), set));
@@ -69,18 +65,8 @@ void copyUpToW(WideChar* dst, const WideChar* src, int n);
 // Copies src to the end of dst; returns the position after the copied zero unit.
 WideChar* wstrAppend(WideChar* dst, const WideChar* src);
 
-const WideChar* wstrFindChar(const WideChar* s, WideChar c);
-const WideChar* wstrFindLastChar(const WideChar* s, WideChar c);
+// First unit of s that occurs in set, or null.
 const WideChar* wstrFindAny(const WideChar* s, const WideChar* set);
-inline WideChar* wstrFindChar(WideChar* s, WideChar c) {
-  return const_cast<WideChar*>(wstrFindChar(static_cast<const WideChar*>(s), c));
-}
-inline WideChar* wstrFindLastChar(WideChar* s, WideChar c) {
-  return const_cast<WideChar*>(wstrFindLastChar(static_cast<const WideChar*>(s), c));
-}
 inline WideChar* wstrFindAny(WideChar* s, const WideChar* set) {
   return const_cast<WideChar*>(wstrFindAny(static_cast<const WideChar*>(s), set));
 }
-
-// As parseDecimal, over the units '0'-'9'.
-uint32_t parseDecimalW(const WideChar* s);

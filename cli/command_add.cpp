@@ -8,7 +8,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "archive/volume_names.h"
 #include "base/front_end.h"
+#include "base/strings.h"
+#include "base/windows_names.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/password_input.h"
@@ -16,9 +19,6 @@
 #include "cli/source_tree.h"
 #include "files/error_state.h"
 #include "files/time_conversion.h"
-#include "base/strings.h"
-#include "base/volume_names.h"
-#include "base/windows_names.h"
 #include "pack/archive_writer.h"
 #include "pack/solid_order.h"
 #include "pack/volume_splitter.h"

@@ -3,7 +3,7 @@
 // argument; long ones as "--name=value" or the next argument.
 #include "cli/command_line.h"
 
-#include <cstring>
+#include <initializer_list>
 
 #include "cli/password_input.h"
 #include "ppm/ppm_block_format.h"
@@ -58,61 +58,63 @@ enum class Setting {
   PPM_MEMORY,
 };
 
+// A set of commands, one bit per Command value.
+class CommandSet {
+ public:
+  constexpr CommandSet(std::initializer_list<Command> commands) {
+    for (const Command command : commands) bits_ |= bitOf(command);
+  }
+  constexpr bool contains(Command command) const { return (bits_ & bitOf(command)) != 0; }
+
+ private:
+  static constexpr uint32_t bitOf(Command command) { return uint32_t(1) << unsigned(command); }
+  uint32_t bits_ = 0;
+};
+static_assert(unsigned(Command::VERSION) < 32, "every command has a bit of its own");
+
+const CommandSet ADD_ONLY = {Command::ADD};
+const CommandSet EXTRACT_ONLY = {Command::EXTRACT};
+// The commands that write a file of their own choosing, which may exist already.
+const CommandSet FILE_WRITERS = {Command::ADD, Command::TRANSLATE, Command::TRANSLATION_TEMPLATE};
+// The commands that read or write an archive, which may be encrypted.
+const CommandSet ARCHIVE_USERS = {Command::ADD,     Command::LIST,    Command::TEST,
+                                  Command::EXTRACT, Command::COMMENT, Command::CHECK_SCRIPT};
+// The commands that print notes (a line per file, a summary), which -q leaves out.
+const CommandSet NOTE_WRITERS = {Command::ADD, Command::TEST, Command::EXTRACT, Command::CHECK_SCRIPT,
+                                 Command::TRANSLATE};
+
 struct OptionSpec {
   const char* shortName;  // without '-', or null
   const char* longName;   // without "--", or null
   bool takesValue;
   Setting setting;
-  const char* commands;  // letters of the commands that accept it
+  CommandSet commands;  // the commands that accept it
 };
 
 const OptionSpec OPTIONS[] = {
-    {"s", "solid", false, Setting::SOLID, "a"},
-    {"x", "exclude", true, Setting::EXCLUDE, "a"},
-    {nullptr, "comment", true, Setting::COMMENT_FILE, "a"},
-    {nullptr, "script", true, Setting::SCRIPT_FILE, "a"},
-    {nullptr, "sfx", true, Setting::SFX_MODULE, "a"},
-    {"f", "force", false, Setting::FORCE, "are"},
-    {nullptr, "atime", false, Setting::ACCESS_TIME, "a"},
-    {"p", "password", true, Setting::PASSWORD, "altxck"},
-    {"P", "ask-password", false, Setting::ASK_PASSWORD, "altxck"},
-    {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, "a"},
-    {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, "a"},
-    {nullptr, "salt", true, Setting::SALT_SCOPE, "a"},
-    {nullptr, "ppm", true, Setting::PPM_USE, "a"},
-    {nullptr, "ppm-order", true, Setting::PPM_ORDER, "a"},
-    {nullptr, "ppm-memory", true, Setting::PPM_MEMORY, "a"},
-    {"v", "volume-size", true, Setting::VOLUME_SIZE, "a"},
-    {nullptr, "volume-names", true, Setting::VOLUME_NAMES, "a"},
-    {nullptr, "ntfs", false, Setting::NTFS_DATA, "a"},
-    {"o", "output", true, Setting::DESTINATION, "x"},
-    {"y", "yes", false, Setting::REPLACE_ALL, "x"},
-    {"n", "no", false, Setting::KEEP_EXISTING, "x"},
-    {"q", "quiet", false, Setting::QUIET, "atxkr"},
+    {"s", "solid", false, Setting::SOLID, ADD_ONLY},
+    {"x", "exclude", true, Setting::EXCLUDE, ADD_ONLY},
+    {nullptr, "comment", true, Setting::COMMENT_FILE, ADD_ONLY},
+    {nullptr, "script", true, Setting::SCRIPT_FILE, ADD_ONLY},
+    {nullptr, "sfx", true, Setting::SFX_MODULE, ADD_ONLY},
+    {"f", "force", false, Setting::FORCE, FILE_WRITERS},
+    {nullptr, "atime", false, Setting::ACCESS_TIME, ADD_ONLY},
+    {"p", "password", true, Setting::PASSWORD, ARCHIVE_USERS},
+    {"P", "ask-password", false, Setting::ASK_PASSWORD, ARCHIVE_USERS},
+    {nullptr, "encrypt-headers", false, Setting::ENCRYPT_HEADERS, ADD_ONLY},
+    {nullptr, "old-crypt", false, Setting::OLDER_CRYPT, ADD_ONLY},
+    {nullptr, "salt", true, Setting::SALT_SCOPE, ADD_ONLY},
+    {nullptr, "ppm", true, Setting::PPM_USE, ADD_ONLY},
+    {nullptr, "ppm-order", true, Setting::PPM_ORDER, ADD_ONLY},
+    {nullptr, "ppm-memory", true, Setting::PPM_MEMORY, ADD_ONLY},
+    {"v", "volume-size", true, Setting::VOLUME_SIZE, ADD_ONLY},
+    {nullptr, "volume-names", true, Setting::VOLUME_NAMES, ADD_ONLY},
+    {nullptr, "ntfs", false, Setting::NTFS_DATA, ADD_ONLY},
+    {"o", "output", true, Setting::DESTINATION, EXTRACT_ONLY},
+    {"y", "yes", false, Setting::REPLACE_ALL, EXTRACT_ONLY},
+    {"n", "no", false, Setting::KEEP_EXISTING, EXTRACT_ONLY},
+    {"q", "quiet", false, Setting::QUIET, NOTE_WRITERS},
 };
-
-char letterOf(Command command) {
-  switch (command) {
-    case Command::ADD:
-      return 'a';
-    case Command::LIST:
-      return 'l';
-    case Command::TEST:
-      return 't';
-    case Command::EXTRACT:
-      return 'x';
-    case Command::COMMENT:
-      return 'c';
-    case Command::CHECK_SCRIPT:
-      return 'k';
-    case Command::TRANSLATE:
-      return 'r';
-    case Command::TRANSLATION_TEMPLATE:
-      return 'e';
-    default:
-      return '?';
-  }
-}
 
 bool findCommand(const std::string& word, Command* command) {
   for (const CommandWord& entry : COMMAND_WORDS) {
@@ -292,7 +294,6 @@ bool isLevelOption(const std::string& argument) {
 
 // The options and operands after the command word.
 bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std::string* error) {
-  const char letter = letterOf(line->command);
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (size_t i = 1; i < arguments.size(); ++i) {
@@ -305,14 +306,14 @@ bool parseRest(const std::vector<std::string>& arguments, CommandLine* line, std
       optionsEnded = true;
       continue;
     }
-    if (isLevelOption(argument) && letter == 'a') {
+    if (isLevelOption(argument) && line->command == Command::ADD) {
       line->level = argument[1] - '0';
       continue;
     }
     std::string value;
     bool attached = false;
     const OptionSpec* spec = findOption(argument, &value, &attached);
-    if (spec == nullptr || std::strchr(spec->commands, letter) == nullptr) {
+    if (spec == nullptr || !spec->commands.contains(line->command)) {
       *error = "unknown option " + shownOption(argument) + " for this command";
       return false;
     }

@@ -6,12 +6,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "base/message_catalog.h"
-#include "base/translation_file.h"
 #include "cli/commands.h"
 #include "cli/console_front_end.h"
 #include "cli/platform.h"
 #include "files/error_state.h"
+#include "texts/message_catalog.h"
+#include "texts/message_texts.h"
+#include "texts/translation_file.h"
 
 namespace fs = std::filesystem;
 

@@ -20,11 +20,11 @@
 #include "base/memory.h"
 #include "files/disk_file.h"
 #include "files/error_state.h"
+#include "texts/message_texts.h"
 
 namespace {
 
 ConsoleSettings settings;
-int errorLines = 0;
 bool progressShown = false;
 int lastPercent = -1;
 // A replace question answered with All or Never answers the rest by itself.
@@ -122,7 +122,6 @@ void initConsole() {
 }
 
 void printError(const std::string& text) {
-  ++errorLines;
   writeLine(STREAM_ERROR, "ERROR: " + text);
 }
 
@@ -139,8 +138,6 @@ void clearProgress() {
   lastPercent = -1;
   writeText(STREAM_ERROR, "\r     \r");
 }
-
-int errorLineCount() { return errorLines; }
 
 // ---- The core's calls -------------------------------------------------------------------
 
@@ -163,12 +160,10 @@ void reportError(const char*, const char* format, ...) {
   va_end(arguments);
 }
 
+// A null format asks only to count an error: tul keeps no count, its exit code is the error
+// state's.
 void logError(const char* format, ...) {
-  if (format == nullptr) {
-    ++errorLines;
-    return;
-  }
-  if (format[0] == 0) return;
+  if (format == nullptr || format[0] == 0) return;
   va_list arguments;
   va_start(arguments, format);
   printOrMuteError(format, arguments);

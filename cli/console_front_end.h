@@ -35,5 +35,3 @@ void printNote(const std::string& text);
 void printOutput(const std::string& text);
 // Removes the progress figure, if one is shown, before other text is written.
 void clearProgress();
-// Error lines shown so far (counted also when only counted, as logError(nullptr) asks).
-int errorLineCount();

@@ -39,6 +39,28 @@ std::u16string foldCase(const std::u16string& name) {
   return folded;
 }
 
+// Whether an archive name matches an exclusion pattern: a pattern with a separator against
+// the whole name, else against its last element. Letter case is ignored.
+bool isExcluded(const std::vector<std::string>& patterns, const std::u16string& name) {
+  if (patterns.empty()) return false;
+  CoreName whole;
+  if (!coreNameOf(utf16ToUtf8(name), &whole)) return false;
+  const size_t separator = whole.narrow.rfind('\\');
+  const std::string last =
+      separator == std::string::npos ? whole.narrow : whole.narrow.substr(separator + 1);
+  for (const std::string& pattern : patterns) {
+    CoreName corePattern;
+    if (!coreNameOf(pattern, &corePattern)) continue;
+    std::string text = corePattern.narrow;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    const bool wholePath = text.find('\\') != std::string::npos;
+    if (matchWildcards(text.c_str(), wholePath ? whole.narrow.c_str() : last.c_str(), false)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string shown(const fs::path& path) { return path.u8string(); }
 
 // The archive form of one name element; false when it cannot be one.
@@ -148,26 +170,6 @@ bool ownName(const fs::path& given, fs::path* path, std::u16string* name) {
 }
 
 }  // namespace
-
-bool isExcluded(const std::vector<std::string>& patterns, const std::u16string& name) {
-  if (patterns.empty()) return false;
-  CoreName whole;
-  if (!coreNameOf(utf16ToUtf8(name), &whole)) return false;
-  const size_t separator = whole.narrow.rfind('\\');
-  const std::string last =
-      separator == std::string::npos ? whole.narrow : whole.narrow.substr(separator + 1);
-  for (const std::string& pattern : patterns) {
-    CoreName corePattern;
-    if (!coreNameOf(pattern, &corePattern)) continue;
-    std::string text = corePattern.narrow;
-    std::replace(text.begin(), text.end(), '/', '\\');
-    const bool wholePath = text.find('\\') != std::string::npos;
-    if (matchWildcards(text.c_str(), wholePath ? whole.narrow.c_str() : last.c_str(), false)) {
-      return true;
-    }
-  }
-  return false;
-}
 
 bool collectSources(const std::vector<std::string>& paths, const SourceScan& scan,
                     std::vector<SourceEntry>* entries, int* problems) {

@@ -27,7 +27,3 @@ struct SourceScan {
 // counts in *problems; the rest is still collected. False only when cancelled.
 bool collectSources(const std::vector<std::string>& paths, const SourceScan& scan,
                     std::vector<SourceEntry>* entries, int* problems);
-
-// Whether an archive name matches an exclusion pattern: a pattern with a separator against
-// the whole name, else against its last element. Letter case is ignored.
-bool isExcluded(const std::vector<std::string>& patterns, const std::u16string& name);

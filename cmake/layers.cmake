@@ -26,6 +26,9 @@ endfunction()
 # What each layer may include, itself included.
 set(SEES_os     base/types.h os)
 set(SEES_base   ${SEES_os} base)
+# The texts the program shows and their translations sit beside the core: only the front
+# ends (tul's console, the module's dialogs) look texts up.
+set(SEES_texts  ${SEES_base} texts)
 set(SEES_crypt  ${SEES_base} crypt)
 # The context model is shared by the decoder and the compressor.
 set(SEES_ppm    ${SEES_base} ppm)
@@ -41,9 +44,9 @@ set(SEES_pack   ${SEES_base} crypt ppm files archive/block_records.h pack)
 list(REMOVE_DUPLICATES SEES_pack)
 # tul's command line sees everything but the module's driver and dialogs, and of the
 # installer's logic only the script checker, so that it reads scripts as the module does.
-set(SEES_cli    ${SEES_extract} pack install/script_check.h cli)
+set(SEES_cli    ${SEES_extract} texts pack install/script_check.h cli)
 
-set(TUL_LAYERS os base crypt ppm unpack files archive extract install)
+set(TUL_LAYERS os base texts crypt ppm unpack files archive extract install)
 foreach(layer ${TUL_LAYERS} pack cli)
   tul_include_root(${layer} ${SEES_${layer}})
 endforeach()

@@ -8,7 +8,7 @@ file(GLOB MODULE_SOURCES CONFIGURE_DEPENDS app/*.cpp ui/*.cpp)
 file(GLOB MODULE_RESOURCES CONFIGURE_DEPENDS res/*.rc)
 # The module reads its texts from the string table, not from tul's built-in table.
 set(MODULE_CORE_SOURCES ${CORE_SOURCES})
-list(FILTER MODULE_CORE_SOURCES EXCLUDE REGEX "base/message_texts\\.cpp$")
+list(FILTER MODULE_CORE_SOURCES EXCLUDE REGEX "texts/message_texts\\.cpp$")
 add_executable(sfx_module WIN32
   ${MODULE_SOURCES} ${MODULE_CORE_SOURCES} base/freestanding_runtime.cpp base/freestanding_division.cpp
   ${MODULE_RESOURCES})
@@ -16,7 +16,7 @@ target_include_directories(sfx_module PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(sfx_module PROPERTIES OUTPUT_NAME "sfx" LINKER_LANGUAGE CXX)
 # The resource script names its pictures and the manifest, which CMake does not see.
 file(GLOB MODULE_RESOURCE_INPUTS CONFIGURE_DEPENDS res/*.ico res/*.bmp res/*.manifest res/*.h)
-list(APPEND MODULE_RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/base/message_texts.inc)
+list(APPEND MODULE_RESOURCE_INPUTS ${CMAKE_SOURCE_DIR}/texts/message_texts.inc)
 set_source_files_properties(${MODULE_RESOURCES} PROPERTIES OBJECT_DEPENDS "${MODULE_RESOURCE_INPUTS}")
 # Small functions stay calls and there are no jump tables: both take less room. The i686
 # compiler keeps a frame pointer unless told otherwise; without it each function loses its
@@ -33,7 +33,7 @@ target_compile_options(sfx_module PRIVATE
 # loops decide the extraction's speed, stay at -Os. Only the module's own compilation of
 # these files is meant (tul and the tests compile them too).
 file(GLOB MODULE_SIZE_FIRST_SOURCES CONFIGURE_DEPENDS
-  app/*.cpp ui/*.cpp install/*.cpp extract/*.cpp archive/*.cpp files/*.cpp os/win32/*.cpp base/*.cpp
+  app/*.cpp ui/*.cpp install/*.cpp extract/*.cpp archive/*.cpp files/*.cpp os/win32/*.cpp base/*.cpp texts/*.cpp
   unpack/filter_program.cpp unpack/filter_records.cpp unpack/filter_schedule.cpp unpack/huffman_table.cpp
   ppm/ppm_context_model.cpp crypt/key_derivation.cpp)
 list(FILTER MODULE_SIZE_FIRST_SOURCES EXCLUDE REGEX "base/crc32[a-z_0-9]*\\.cpp$")

@@ -3,12 +3,12 @@
 #include "extract/volume_switch.h"
 
 #include "archive/archive_reader.h"
+#include "archive/volume_names.h"
 #include "base/crc32.h"
 #include "base/front_end.h"
 #include "base/messages.h"
 #include "base/char_sets.h"
 #include "base/strings.h"
-#include "base/volume_names.h"
 #include "extract/packed_stream.h"
 #include "extract/header_password.h"
 

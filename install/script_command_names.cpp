@@ -16,7 +16,3 @@ ScriptCommand scriptCommandOf(const char* name) {
   }
   return COMMAND_NONE;
 }
-
-const char* scriptCommandName(ScriptCommand command) {
-  return command < COMMAND_NONE ? COMMAND_NAMES[command] : "";
-}

@@ -21,5 +21,3 @@ enum ScriptCommand : unsigned char {
 
 // The command name is, or COMMAND_NONE.
 ScriptCommand scriptCommandOf(const char* name);
-// The name of command as the documentation writes it.
-const char* scriptCommandName(ScriptCommand command);

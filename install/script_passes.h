@@ -8,16 +8,17 @@
 #include "install/script_system.h"
 #include "install/sfx_settings.h"
 
-// The passes, in the order the installation runs them (their values are the historic ones).
+// The passes, listed in the order an installation runs them. The values only tell the
+// passes apart: nothing depends on their order.
 enum ScriptPass : uint8_t {
-  PASS_DIALOG = 0,  // while the start dialog is made: Text, Title, Path
+  PASS_EARLY = 7,  // before any window, since Silent decides whether there is one: SavePath, TempMode
+  PASS_DIALOG = 0,  // as the start dialog is made, or first in a windowless run: Text, Title, Path
+  PASS_LICENSE = 3,  // as the licence dialog is made, which a windowless run never shows: License
   PASS_TEMP_FOLDER = 1,  // after the licence: TempMode's question and folder
-  PASS_DELETE = 2,  // before extraction: Delete
-  PASS_LICENSE = 3,  // inside the licence dialog: License
-  PASS_SETUP = 4,  // after a clean extraction: Setup
-  PASS_PRESETUP = 5,  // after Install, before Delete: Presetup
+  PASS_PRESETUP = 5,  // as the installation into the destination starts: Presetup
+  PASS_DELETE = 2,  // after Presetup's programs, before extraction: Delete
   PASS_SHORTCUT = 6,  // after extraction: Shortcut
-  PASS_EARLY = 7,  // before anything is shown: SavePath, TempMode
+  PASS_SETUP = 4,  // last, and only after an extraction without errors or Cancel: Setup
 };
 
 // Runs pass over text (null: nothing). destination is the folder the later passes work in

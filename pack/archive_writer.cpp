@@ -315,7 +315,9 @@ std::string utf16ToUtf8(const std::u16string& text) {
   return out;
 }
 
-std::string oemNameOf(const std::u16string& name) {
+// The 8-bit form of a name in the OEM code page: UTF-16 to the ANSI code page to OEM.
+// Characters the code pages lack become '?'. Empty when the name does not convert.
+static std::string oemNameOf(const std::u16string& name) {
   const std::vector<WideChar> wide = toWideUnits(name);
   // Each unit may take several bytes in the ANSI code page (UTF-8 on POSIX).
   std::vector<char> narrow(wide.size() * 4 + 1);

@@ -123,9 +123,6 @@ const size_t MAX_STORED_NAME_UNITS = 1022;
 // UTF-16 to UTF-8. A surrogate without its partner is encoded on its own (three bytes), so
 // that the reader's decoder, which passes encoded surrogates through, gives it back.
 std::string utf16ToUtf8(const std::u16string& text);
-// The 8-bit form of a name in the OEM code page: UTF-16 to the ANSI code page to OEM.
-// Characters the code pages lack become '?'. Empty when the name does not convert.
-std::string oemNameOf(const std::u16string& name);
 // The compact Unicode encoding of wide against the 8-bit name oem (the bytes that follow the
 // zero after the 8-bit name in the name field).
 std::vector<uint8_t> encodeCompactName(const std::u16string& wide, const std::string& oem);

@@ -1,7 +1,12 @@
 // The HTML view: a child window that hosts the system's browser control through OLE in-place
 // activation and loads the document composed for a text from memory. The client site is a
-// plain record with hand-made interface tables: the module has no runtime for the
-// compiler's own virtual tables, and every slot answers the same for every caller.
+// plain record with hand-made interface tables rather than a class that derives from the four
+// interfaces. The compiler's tables would need nothing the module lacks (without RTTI they
+// point to no type information, and their layout is the one COM expects), but they cost one
+// method per slot of each interface and an adjusting thunk per method of every interface
+// after the first; by hand, a few functions of the system's calling convention fill every
+// slot that answers the same for every caller, and each face finds its site through the
+// pointer beside its table.
 #include "ui/html_view.h"
 
 #include <exdisp.h>
@@ -379,7 +384,8 @@ static void registerViewClass(HINSTANCE instance) {
   RegisterClassA(&viewClass);
 }
 
-void showPlainText(HWND control, const char* html) {
+// The plain form of html (at most PLAIN_TEXT_CAPACITY bytes) as the control's text.
+static void showPlainText(HWND control, const char* html) {
   char* const plain = static_cast<char*>(memAlloc(PLAIN_TEXT_CAPACITY));
   if (plain == nullptr) return;
   htmlToPlainText(html, plain, PLAIN_TEXT_CAPACITY);

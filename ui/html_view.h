@@ -33,5 +33,3 @@ void showHtml(HtmlView* view, HINSTANCE instance, HWND placeholder, const char* 
 void hideHtml(HtmlView* view);
 // hideHtml, and the end of this view's use of OLE. The view is all zero afterwards.
 void destroyHtmlView(HtmlView* view);
-// The plain form of html (at most 64 KiB) as the control's text.
-void showPlainText(HWND control, const char* html);

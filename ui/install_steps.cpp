@@ -63,7 +63,10 @@ void chooseDestination(char* destination) {
   }
 }
 
-void runInstallation() {
+// With the destination as the current folder: remembers it (SavePath), runs the presetup
+// and delete passes, the extraction, the shortcut pass and, after an extraction without
+// errors or cancel, the setup pass. Runs the same in silent mode.
+static void runInstallation() {
   SfxSettings* const state = settings();
   char destination[NAME_CAPACITY];
   readCurrentFolder(destination);

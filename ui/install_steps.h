@@ -28,10 +28,6 @@ enum InstallOutcome : uint8_t {
 // installation there.
 InstallOutcome installInto(HWND dialog, const char* destination);
 
-// With the destination as the current folder: remembers it (SavePath), runs the presetup
-// and delete passes, the extraction, the shortcut pass and, after an extraction without
-// errors or cancel, the setup pass. Runs the same in silent mode.
-void runInstallation();
 
 // Removes the temporary folder this run created, unless the user refused TempMode's
 // question; any other folder is left alone. Safe to call more than once.

@@ -1,7 +1,7 @@
 // Translating, scaling and mirroring dialogs from the message catalog.
 #include "ui/localization.h"
 
-#include "base/message_catalog.h"
+#include "texts/message_catalog.h"
 
 #ifndef WS_EX_LAYOUTRTL
 #define WS_EX_LAYOUTRTL 0x00400000L

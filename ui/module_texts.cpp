@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "base/front_end.h"
-#include "base/message_catalog.h"
+#include "texts/message_catalog.h"
 
 const int TEXT_BUFFER_COUNT = 8;
 const int TEXT_BUFFER_CAPACITY = 256;

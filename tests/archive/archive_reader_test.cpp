@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/block_records.h"
 #include "base/char_sets.h"
 #include "files/error_state.h"
+#include "os/os.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
 
@@ -64,13 +66,20 @@ TEST_F(ReaderTest, AttributesOfHostsWithoutWindowsBitsAreReplaced) {
     bool folder;
     uint32_t expected;
   };
-  const Case cases[] = {{0, false, 0x21}, {2, false, 0x21}, {2, true, 0x13},
-                        {3, false, 0x20}, {3, true, 0x10}, {6, false, 0x20}};
+  const uint32_t readOnlyFile = OS_ATTRIBUTE_READONLY | OS_ATTRIBUTE_ARCHIVE;
+  const uint32_t hiddenReadOnlyFolder = OS_ATTRIBUTE_READONLY | OS_ATTRIBUTE_HIDDEN | OS_ATTRIBUTE_DIRECTORY;
+  const uint8_t unnamedHost = 6;  // a host that block_records.h has no name for
+  const Case cases[] = {{HOST_MSDOS, false, readOnlyFile},
+                        {HOST_WIN32, false, readOnlyFile},
+                        {HOST_WIN32, true, hiddenReadOnlyFolder},
+                        {HOST_UNIX, false, OS_ATTRIBUTE_ARCHIVE},
+                        {HOST_UNIX, true, OS_ATTRIBUTE_DIRECTORY},
+                        {unnamedHost, false, OS_ATTRIBUTE_ARCHIVE}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.hostOs) * 10 + c.folder);
     FileBlock block = storedFile("entry", "");
     block.hostOs = c.hostOs;
-    block.attributes = c.folder ? 0x13 : 0x21;  // read-only (and hidden for the folder)
+    block.attributes = c.folder ? hiddenReadOnlyFolder : readOnlyFile;
     if (c.folder) block.flags |= FILE_DIRECTORY;
     ArchiveReader reader;
     ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
@@ -105,18 +114,18 @@ TEST_F(ReaderTest, AMarkerBeyondTheSearchWindowIsNotFound) {
 TEST_F(ReaderTest, MainBlockWithEmbeddedOldCommentIsCheckedOverItsFirst13Bytes) {
   Bytes main;
   putU16(&main, 0);
-  putU8(&main, 0x73);
-  putU16(&main, 0x0002);  // old comment embedded
-  putU16(&main, 26);
+  putU8(&main, MAIN_BLOCK);
+  putU16(&main, MAIN_OLD_COMMENT);
+  putU16(&main, MAIN_HEADER_SIZE + OLD_COMMENT_HEADER_SIZE);
   putU16(&main, 0);
   putU32(&main, 0);
-  sealHeader(&main, 13);
+  sealHeader(&main, MAIN_HEADER_SIZE);
   Bytes oldComment;  // 13 bytes whose content is not interpreted
   putU16(&oldComment, 0x1234);
-  putU8(&oldComment, 0x75);
+  putU8(&oldComment, OLD_COMMENT_BLOCK);
   putU16(&oldComment, 0);
-  putU16(&oldComment, 13);
-  oldComment.resize(13, 0xAA);
+  putU16(&oldComment, OLD_COMMENT_HEADER_SIZE);
+  oldComment.resize(OLD_COMMENT_HEADER_SIZE, 0xAA);
   Bytes bytes = markerBytes();
   bytes.insert(bytes.end(), main.begin(), main.end());
   bytes.insert(bytes.end(), oldComment.begin(), oldComment.end());
@@ -151,16 +160,16 @@ TEST_F(ReaderTest, DamagedHeadersGiveTheirMessagesAndCodes) {
   };
   Bytes shortHeader;
   putU16(&shortHeader, 0);
-  putU8(&shortHeader, 0x74);
+  putU8(&shortHeader, FILE_BLOCK);
   putU16(&shortHeader, 0);
   putU16(&shortHeader, 5);  // shorter than the common header
   FileBlock badCrc = storedFile("bad.txt", "x");
   badCrc.breakCrc = true;
   FileBlock badService = storedFile("CMT", "");
-  badService.type = 0x7A;
+  badService.type = SERVICE_BLOCK;
   badService.breakCrc = true;
   FileBlock backwards = storedFile("b.txt", "");
-  backwards.flags |= 0x0100;  // FILE_LARGE: high sizes follow the fixed part
+  backwards.flags |= FILE_LARGE;  // high sizes follow the fixed part
   backwards.extra = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};  // packed size now negative
   backwards.name.clear();
   Bytes truncated = archiveOf({fileBlock(storedFile("t.txt", std::string(100, 'x')))});
@@ -199,10 +208,10 @@ TEST_F(ReaderTest, DamagedHeadersGiveTheirMessagesAndCodes) {
 TEST_F(ReaderTest, UnknownSizeAndUnknownBlockTypes) {
   FileBlock unknownSize = storedFile("u.bin", "");
   unknownSize.unpSize = 0xFFFFFFFF;
-  Bytes unknownType;  // type 0x77 with a data area announced by HAS_DATA_SIZE
+  Bytes unknownType;  // a type no block has, with a data area announced by HAS_DATA_SIZE
   putU16(&unknownType, 0);
   putU8(&unknownType, 0x77);
-  putU16(&unknownType, 0x8000);
+  putU16(&unknownType, HAS_DATA_SIZE);
   putU16(&unknownType, 11);
   putU32(&unknownType, 3);
   sealHeader(&unknownType);
@@ -234,7 +243,7 @@ TEST_F(ReaderTest, DecodesBothUnicodeNameForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FileBlock block = storedFile(c.field, "");
-    block.flags |= 0x0200;
+    block.flags |= FILE_UNICODE_NAME;
     ArchiveReader reader;
     ASSERT_TRUE(open(&reader, archiveOf({fileBlock(block)})));
     ASSERT_NE(reader.nextBlock(), nullptr);
@@ -247,9 +256,11 @@ TEST_F(ReaderTest, DecodesBothUnicodeNameForms) {
 
 TEST_F(ReaderTest, DecodesExtendedTimes) {
   FileBlock block = storedFile("t", "");
-  block.flags |= 0x1000;
+  block.flags |= FILE_EXT_TIME;
   block.fileTime = 0x5A8C4B22;  // 2025-04-12 09:25:04
-  putU16(&block.extra, 0x8C00 | 0x0009);  // mtime plain; ctime +1 s; atime absent; archive time 1 byte
+  // Four bits per time, modification in the top ones: mtime plain; ctime +1 s; atime absent;
+  // archive time with one byte.
+  putU16(&block.extra, EXT_TIME_PRESENT << 12 | (EXT_TIME_PRESENT | EXT_TIME_ODD_SECOND) << 8 | (EXT_TIME_PRESENT | 1));
   putU32(&block.extra, 0x5A8C4B22);  // creation DOS time
   putU32(&block.extra, 0x5A8C4B22);  // archiving DOS time
   putU8(&block.extra, 0x80);  // archiving time fraction byte
@@ -267,7 +278,7 @@ TEST_F(ReaderTest, DecodesExtendedTimes) {
 
 TEST_F(ReaderTest, OnlyACommentBeforeTheFirstFileCounts) {
   FileBlock comment = storedFile("CMT", "text");
-  comment.type = 0x7A;
+  comment.type = SERVICE_BLOCK;
   ArchiveReader before;
   ASSERT_TRUE(open(&before, archiveOf({fileBlock(comment), fileBlock(storedFile("a", "1"))})));
   EXPECT_TRUE(before.hasComment());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
+#include "archive/block_records.h"
 #include "files/error_state.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
@@ -14,7 +15,7 @@ const char kArchive[] = "comment_test.tul";
 
 FileBlock commentBlock(const std::string& stored, uint32_t attributes) {
   FileBlock block;
-  block.type = 0x7A;
+  block.type = SERVICE_BLOCK;
   block.name = "CMT";
   block.data = stored;
   block.attributes = attributes;

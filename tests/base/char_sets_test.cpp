@@ -59,10 +59,6 @@ TEST(CharSets, SeparatorsAndPlainAscii) {
   EXPECT_TRUE(isPathSeparator('\\') && isPathSeparator('/'));
   EXPECT_FALSE(isPathSeparator(':'));
   EXPECT_TRUE(isDriveSeparator(':'));
-  EXPECT_TRUE(isPlainAscii("Hello, world ~\x7F"));
-  EXPECT_TRUE(isPlainAscii(""));
-  EXPECT_FALSE(isPlainAscii("tab\there"));
-  EXPECT_FALSE(isPlainAscii("\xE4"));
   EXPECT_TRUE(isPlainAsciiW(wide(u"plain.txt")));
   EXPECT_FALSE(isPlainAsciiW(wide(u"\x00E4")));
   EXPECT_FALSE(isPlainAsciiW(wide(u"\x0141")));  // low byte 0x41 must not pass
@@ -102,21 +98,11 @@ TEST(CharSets, Utf8ToWideDecodesUntilTheFirstError) {
   }
 }
 
-TEST(CharSets, WideToBytesIsLittleEndianAndStopsAfterTheZeroUnit) {
-  uint8_t bytes[10];
-  memset(bytes, 0xEE, sizeof(bytes));
-  wideToBytesLE(wide(u"A\x20AC"), bytes, 5);
-  const uint8_t expected[] = {0x41, 0x00, 0xAC, 0x20, 0x00, 0x00, 0xEE};
-  EXPECT_EQ(memcmp(bytes, expected, sizeof(expected)), 0);
-
-  memset(bytes, 0xEE, sizeof(bytes));
-  wideToBytesLE(wide(u"ABC"), bytes, 2);  // maxUnits reached: no zero unit
-  EXPECT_EQ(bytes[3], 0x00);
-  EXPECT_EQ(bytes[4], 0xEE);
-
+TEST(CharSets, BytesToWideIsLittleEndianAndStopsAfterTheZeroUnit) {
+  const uint8_t littleEndian[] = {0x41, 0x00, 0xAC, 0x20, 0x00, 0x00, 0xEE};
   WideChar units[6];
   for (WideChar& unit : units) unit = '#';
-  bytesLEToWide(expected, units, 6);
+  bytesLEToWide(littleEndian, units, 6);
   EXPECT_EQ(wideString(units), u"A\x20AC");
   EXPECT_EQ(units[3], '#');
   const uint8_t noZero[] = {'x', 0, 'y', 0, 'z', 0};

@@ -1,5 +1,5 @@
-// Taking names apart: name and folder parts, extensions, roots, separators, full paths,
-// wildcards and version suffixes, in single-byte and double-byte code pages.
+// Taking names apart: name and folder parts, extensions, roots, separators and wildcards,
+// in single-byte and double-byte code pages.
 #include "base/path_names.h"
 
 #include <gtest/gtest.h>
@@ -117,22 +117,6 @@ TEST(PathNames, SlashesBecomeBackslashes) {
   EXPECT_STREQ(tooSmall, "");
 }
 
-TEST(PathNames, FullPathNameResolvesDotsAgainstTheCurrentFolder) {
-  char full[NAME_CAPACITY];
-  fullPathName("sub\\.\\x\\..\\file.txt", full, NAME_CAPACITY);
-  const std::string result = full;
-  const std::string tail = "\\sub\\file.txt";
-  ASSERT_GT(result.size(), tail.size());
-  EXPECT_EQ(result.substr(result.size() - tail.size()), tail);
-  EXPECT_EQ(strchr(full, '/'), nullptr);
-  char again[NAME_CAPACITY];
-  fullPathName(full, again, NAME_CAPACITY);
-  EXPECT_STREQ(again, full);  // already absolute
-  char inPlace[NAME_CAPACITY] = "a\\..\\b";
-  fullPathName(inPlace, inPlace, NAME_CAPACITY);
-  EXPECT_EQ(std::string(inPlace).substr(strlen(inPlace) - 2), "\\b");
-}
-
 TEST(PathNames, WildcardsInTheWideNameWinWhenItIsPresent) {
   EXPECT_TRUE(hasWildcards("*.txt", nullptr));
   EXPECT_TRUE(hasWildcards("a?", wide(u"")));
@@ -140,37 +124,6 @@ TEST(PathNames, WildcardsInTheWideNameWinWhenItIsPresent) {
   EXPECT_FALSE(hasWildcards("*.txt", wide(u"plain")));
   EXPECT_TRUE(hasWildcards("plain", wide(u"a*")));
   EXPECT_FALSE(hasWildcards(nullptr, nullptr));
-}
-
-TEST(PathNames, VersionSuffixComesFromTheLastSemicolon) {
-  struct Case {
-    const char* name;
-    const char16_t* wideName;
-    bool cut;
-    uint32_t number;
-    const char* nameAfter;
-    std::u16string wideAfter;
-  };
-  const Case cases[] = {
-      {"file.txt;2", nullptr, true, 2, "file.txt", u""},
-      {"file.txt;2", nullptr, false, 2, "file.txt;2", u""},
-      {"a;1;12", nullptr, true, 12, "a;1", u""},
-      {"a;x", u"a;7", true, 7, "a", u"a"},
-      {"a;3", u"a;7", false, 3, "a;3", u"a;7"},
-      {"plain", u"plain", true, 0, "plain", u"plain"},
-      {"a;", nullptr, true, 0, "a", u""},
-  };
-  for (const Case& c : cases) {
-    char name[32];
-    strcpy(name, c.name);
-    char16_t wideName[32] = {};
-    if (c.wideName != nullptr) std::char_traits<char16_t>::copy(wideName, c.wideName, std::char_traits<char16_t>::length(c.wideName) + 1);
-    WideChar* const wideArgument = c.wideName != nullptr ? reinterpret_cast<WideChar*>(wideName) : nullptr;
-    EXPECT_EQ(parseVersionSuffix(name, wideArgument, c.cut), c.number) << c.name;
-    EXPECT_STREQ(name, c.nameAfter) << c.name;
-    if (c.wideName != nullptr) EXPECT_EQ(std::u16string(wideName), c.wideAfter) << c.name;
-  }
-  EXPECT_EQ(parseVersionSuffix(nullptr, nullptr, true), 0u);
 }
 
 // Code page 932 style: lead bytes 0x81-0x9F, trail bytes that may equal '\'.
@@ -196,12 +149,9 @@ TEST_F(DoubleBytePathNames, ATrailByteBackslashIsNoSeparator) {
   EXPECT_STREQ(slashes, "\x95/a\\b");
 }
 
-TEST_F(DoubleBytePathNames, ADotTrailByteIsNoExtensionAndNoVersionMark) {
+TEST_F(DoubleBytePathNames, ADotTrailByteIsNoExtension) {
   EXPECT_EQ(extensionOf("\x81."), nullptr);
   EXPECT_STREQ(extensionOf("a.\x81."), ".\x81.");
-  char name[] = "x\x81;";
-  EXPECT_EQ(parseVersionSuffix(name, nullptr, true), 0u);
-  EXPECT_STREQ(name, "x\x81;");
 }
 
 }  // namespace

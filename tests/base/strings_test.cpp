@@ -64,10 +64,8 @@ TEST(Strings, EqualityHasNoOrdering) {
 TEST(Strings, FindsBytesButNeverTheTerminator) {
   const char* const text = "a/b/c";
   EXPECT_EQ(strFindChar(text, '/'), text + 1);
-  EXPECT_EQ(strFindLastChar(text, '/'), text + 3);
   EXPECT_EQ(strFindChar(text, 'x'), nullptr);
   EXPECT_EQ(strFindChar(text, 0), nullptr);
-  EXPECT_EQ(strFindLastChar(text, 0), nullptr);
   EXPECT_EQ(strFindAny(text, "cb"), text + 2);
   EXPECT_EQ(strFindAny(text, "xyz"), nullptr);
   EXPECT_EQ(strFindAny(text, ""), nullptr);
@@ -81,8 +79,6 @@ TEST(Strings, ParsesLeadingDecimalDigitsOnly) {
   const Case cases[] = {{"12ab", 12}, {"-5", 0}, {"", 0},         {" 7", 0},
                         {"0042", 42}, {"4294967295", 4294967295u}, {"4294967296", 0}};
   for (const Case& c : cases) EXPECT_EQ(parseDecimal(c.text), c.value) << c.text;
-  EXPECT_EQ(parseDecimalW(wide(u"12ab")), 12u);
-  EXPECT_EQ(parseDecimalW(wide(u"\xFF11")), 0u);  // a full-width digit is no ASCII digit
   EXPECT_TRUE(isDigit('0') && isDigit('9'));
   EXPECT_FALSE(isDigit('/') || isDigit(':'));
 }
@@ -123,10 +119,6 @@ TEST(WideStrings, CopyAppendAndBoundedCopy) {
 
 TEST(WideStrings, FindsUnits) {
   const WideChar* const text = wide(u"a\\b\\\x4E2D");
-  EXPECT_EQ(wstrFindChar(text, '\\'), text + 1);
-  EXPECT_EQ(wstrFindLastChar(text, '\\'), text + 3);
-  EXPECT_EQ(wstrFindChar(text, 0x4E2D), text + 4);
-  EXPECT_EQ(wstrFindChar(text, 'z'), nullptr);
   EXPECT_EQ(wstrFindAny(text, wide(u"\x4E2D" u"b")), text + 2);
   EXPECT_EQ(wstrFindAny(text, wide(u"xy")), nullptr);
 }

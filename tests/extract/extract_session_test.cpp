@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include "archive/block_records.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
+#include "os/os.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/extraction_fixture.h"
 #include "tests/stubs/failure_injection.h"
@@ -30,8 +32,8 @@ FileBlock stored(const std::string& name, const std::string& data) {
 FileBlock folder(const std::string& name) {
   FileBlock block;
   block.name = name;
-  block.flags |= 0x00E0;
-  block.attributes = 0x10;
+  block.flags |= FILE_DIRECTORY;
+  block.attributes = OS_ATTRIBUTE_DIRECTORY;
   return block;
 }
 
@@ -47,7 +49,7 @@ struct ExtractTest : ExtractionFixture {
 
 TEST_F(ExtractTest, ExtractsFilesAndFoldersWithTheirContent) {
   FileBlock readOnly = stored("docs\\ro.txt", "keep");
-  readOnly.attributes = 0x21;
+  readOnly.attributes = OS_ATTRIBUTE_READONLY | OS_ATTRIBUTE_ARCHIVE;
   const int code = extract(archiveOf({fileBlock(folder("docs")), fileBlock(stored("docs/a.txt", "alpha")),
                                       fileBlock(readOnly), fileBlock(folder("empty")), fileBlock(stored("b", ""))}));
   EXPECT_EQ(code, 0) << errorLines();
@@ -55,9 +57,9 @@ TEST_F(ExtractTest, ExtractsFilesAndFoldersWithTheirContent) {
   EXPECT_EQ(contents("docs/ro.txt"), "keep");
   EXPECT_TRUE(fs::is_directory(out("empty")));
   EXPECT_TRUE(fs::exists(out("b")));
-  EXPECT_NE(getAttributes((std::string(kDestination) + "\\docs\\ro.txt").c_str(), nullptr) & 0x01, 0u);
+  EXPECT_NE(getAttributes((std::string(kDestination) + "\\docs\\ro.txt").c_str(), nullptr) & OS_ATTRIBUTE_READONLY, 0u);
   EXPECT_TRUE(hasLine("Extracting docs\\a.txt"));
-  setAttributes((std::string(kDestination) + "\\docs\\ro.txt").c_str(), nullptr, 0x20);
+  setAttributes((std::string(kDestination) + "\\docs\\ro.txt").c_str(), nullptr, OS_ATTRIBUTE_ARCHIVE);
 }
 
 TEST_F(ExtractTest, HostileNamesStayInsideTheDestination) {
@@ -266,9 +268,9 @@ TEST_F(ExtractTest, MethodsAndBlocksThatEndOrSkipEntries) {
   unknown.method = '3';  // compressed with a version this program does not decode
   FileBlock oldStored = stored("old.txt", "old format");  // version 20, stored: still copied
   FileBlock label = stored("LABEL", "skipped data that must not be read as a header");
-  label.attributes = 0x08;
+  label.attributes = DOS_ATTRIBUTE_VOLUME_LABEL;
   FileBlock av = stored("AV", "");
-  av.type = 0x7A;
+  av.type = SERVICE_BLOCK;
   struct Case {
     const char* what;
     Bytes archive;
@@ -345,7 +347,7 @@ TEST_F(ExtractTest, SolidArchivesPassOverUnselectedFiles) {
   options.masks.clear();
   options.masks.add("second.txt", nullptr);
   options.scanAll = 1;
-  EXPECT_EQ(extract(archiveOf({fileBlock(stored("first.txt", "1")), fileBlock(stored("second.txt", "2"))}, 0x0008)),
+  EXPECT_EQ(extract(archiveOf({fileBlock(stored("first.txt", "1")), fileBlock(stored("second.txt", "2"))}, MAIN_SOLID)),
             0);
   EXPECT_FALSE(fs::exists(out("first.txt")));
   EXPECT_EQ(contents("second.txt"), "2");
@@ -354,7 +356,7 @@ TEST_F(ExtractTest, SolidArchivesPassOverUnselectedFiles) {
 
 TEST_F(ExtractTest, EncryptedFileWithoutPasswordEndsTheArchive) {
   FileBlock secret = stored("secret.txt", std::string(16, 'x'));
-  secret.flags |= 0x0004;
+  secret.flags |= FILE_ENCRYPTED;
   EXPECT_EQ(extract(archiveOf({fileBlock(secret)})), EXIT_WARNING);
   EXPECT_EQ(errorLines(), "Wrong password for secret.txt");
   EXPECT_FALSE(fs::exists(out("secret.txt")));

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "archive/block_records.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
 #include "files/time_conversion.h"
@@ -25,7 +26,7 @@ namespace {
 
 const char kArchive[] = "service_blocks_test.tul";
 const char kDestination[] = "service_blocks_out";
-const uint32_t kReadOnly = 0x21;
+const uint32_t kReadOnly = OS_ATTRIBUTE_READONLY | OS_ATTRIBUTE_ARCHIVE;
 const uint32_t kFileTime = 0x5A8C4B22;  // 2025-04-12 09:25:04
 
 FileBlock target(const std::string& name) {
@@ -48,7 +49,7 @@ std::string utf16le(const std::u16string& text) {
 
 FileBlock service(const char* name, const std::string& data, const std::string& extra = "") {
   FileBlock block;
-  block.type = 0x7A;
+  block.type = SERVICE_BLOCK;
   block.name = name;
   block.data = data;
   block.extra.assign(extra.begin(), extra.end());

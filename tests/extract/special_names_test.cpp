@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "archive/block_records.h"
 #include "files/disk_file.h"
 #include "files/error_state.h"
 #include "files/file_services.h"
@@ -104,8 +105,8 @@ TEST_F(SpecialNamesTest, EveryNameBecomesAnOrdinaryFileAndThePlainOnesAroundThem
 
 TEST_F(SpecialNamesTest, FoldersWithDeviceNamesHoldTheirFilesAndTimes) {
   FileBlock folder = stored("PRN", "");
-  folder.flags |= 0x00E0;
-  folder.attributes = 0x10;
+  folder.flags |= FILE_DIRECTORY;
+  folder.attributes = OS_ATTRIBUTE_DIRECTORY;
   created = {"PRN\\inside.txt"};
   createdFolders = {"PRN"};
   // The folder's entry after its file, as the file would change the folder's time.

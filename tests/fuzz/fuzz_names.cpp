@@ -153,11 +153,9 @@ void checkNameParts(const std::vector<char>& name) {
   ExactText<char> copy(name);
   slashesToBackslashes(copy.get(), nullptr, 0);
   removeName(copy.get());
-  parseVersionSuffix(copy.get(), nullptr, true);
   findChar(text.get(), '\\');
   findLastChar(text.get(), '.');
   isDriveLetter(text.get());
-  isPlainAscii(text.get());
 }
 
 // Pieces of uneven sizes, taken from the chunk bytes, must give the one-piece CRC.

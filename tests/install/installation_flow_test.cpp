@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/block_records.h"
 #include "base/messages.h"
 #include "base/strings.h"
 #include "files/error_state.h"
 #include "install/module_command_line.h"
 #include "tests/stubs/block_builder.h"
 #include "tests/stubs/recording_front_end.h"
+#include "texts/message_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +80,7 @@ TEST_F(FlowTest, ADestinationThatIsAFileIsNotAccessible) {
 
 TEST_F(FlowTest, TheCommentIsReadAsTextAndAMissingArchiveIsReported) {
   FileBlock comment = stored("CMT", "Path=demo");
-  comment.type = 0x7A;  // service block
+  comment.type = SERVICE_BLOCK;
   GrowArray<uint8_t> text;
   arrayInit(&text);
   EXPECT_EQ(readArchiveComment(writeModule({fileBlock(comment)}).c_str(), &text), COMMENT_READ);

@@ -12,6 +12,7 @@
 #include "archive/block_records.h"
 #include "archive/unicode_name.h"
 #include "base/crc32.h"
+#include "os/os.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(FileBlockHeader, LaysOutTheFixedFieldsInOrder) {
   fields.hostOs = HOST_WIN32;
   fields.fileCrc = 0x3610A686;   // CRC-32 of "hello"
   fields.fileTime = 0x50221883;  // 2020-01-02 03:04:06
-  fields.attributes = 0x20;
+  fields.attributes = OS_ATTRIBUTE_ARCHIVE;
   fields.name = bytesOf("a.txt");
   fields.extendedTime = {0x00, 0x80};
   const Bytes expected = {
@@ -339,7 +340,7 @@ TEST(ExtendedTime, GroupsAndFractionBytesFollowTheFormat) {
 WriterEntry fileEntry(const std::u16string& name, uint64_t expectedSize) {
   WriterEntry entry;
   entry.name = name;
-  entry.attributes = 0x20;
+  entry.attributes = OS_ATTRIBUTE_ARCHIVE;
   entry.mtime = timeOf(2020, 1, 2, 3, 4, 6, 0);
   entry.expectedSize = expectedSize;
   return entry;
@@ -353,7 +354,7 @@ TEST(Writer, WritesACompleteArchiveWithPatchedSizesAndCrc) {
   std::istringstream data("hello");
   WriterEntry folder = fileEntry(u"d", 0);
   folder.isDirectory = true;
-  folder.attributes = 0x10;
+  folder.attributes = OS_ATTRIBUTE_DIRECTORY;
   ASSERT_TRUE(writer.begin());
   ASSERT_TRUE(writer.addEntry(fileEntry(u"a.txt", 0), &data));
   ASSERT_TRUE(writer.addEntry(folder, nullptr));

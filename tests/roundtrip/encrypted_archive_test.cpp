@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "archive/block_records.h"
 #include "files/error_state.h"
 #include "extract/extract_session.h"
 #include "pack/aes_encryptor.h"
@@ -36,7 +37,7 @@ Bytes encryptedFile(const std::string& name, const std::string& text, const char
   const Bytes cipherText = encrypt(plain, password, kSalt, version >= 36);
   FileBlock block;
   block.name = name;
-  block.flags |= 0x0004 | 0x0400;  // encrypted, salt present
+  block.flags |= FILE_ENCRYPTED | FILE_SALT;
   block.unpVer = version;
   block.data.assign(cipherText.begin(), cipherText.end());
   block.unpSize = uint32_t(text.size());
@@ -62,7 +63,7 @@ Bytes headerEncryptedArchive(const char* password) {
   file.name = "inner.txt";
   file.data = "hidden names";
   Bytes all = markerBytes();
-  const Bytes main = mainBlock(0x0080);
+  const Bytes main = mainBlock(MAIN_ENCRYPTED_HEADERS);
   all.insert(all.end(), main.begin(), main.end());
   const Bytes fileBytes = fileBlock(file);
   const Bytes first = encryptHeader(fileBytes, fileBytes.size() - file.data.size(), password, 10);

@@ -12,6 +12,7 @@
 #include "base/crc32.h"
 #include "extract/extract_session.h"
 #include "files/error_state.h"
+#include "os/os.h"
 #include "pack/archive_writer.h"
 #include "pack/volume_splitter.h"
 #include "tests/roundtrip/volume_files.h"
@@ -82,7 +83,7 @@ struct ServiceWriterTest : ::testing::Test {
       WriterEntry entry;
       const std::string text = name;
       entry.name = std::u16string(text.begin(), text.end());
-      entry.attributes = 0x20;
+      entry.attributes = OS_ATTRIBUTE_ARCHIVE;
       entry.mtime = TimeRecord{2024, 1, 2, 3, 4, 6, 0, 0, 0};
       entry.expectedSize = kData.size();
       std::istringstream data(kData);

@@ -14,6 +14,7 @@
 #include "base/crc32.h"
 #include "extract/extract_session.h"
 #include "files/error_state.h"
+#include "os/os.h"
 #include "pack/archive_writer.h"
 #include "pack/volume_splitter.h"
 #include "tests/roundtrip/volume_files.h"
@@ -65,7 +66,7 @@ void writeArchive(const WriterSettings& settings, Written* written) {
   for (const Item& item : kItems) {
     WriterEntry entry;
     entry.name = std::u16string(item.name.begin(), item.name.end());
-    entry.attributes = 0x20;
+    entry.attributes = OS_ATTRIBUTE_ARCHIVE;
     entry.mtime = TimeRecord{2024, 5, 6, 7, 8, 10, 0, 0, 0};
     entry.expectedSize = item.data.size();
     std::istringstream data(item.data);

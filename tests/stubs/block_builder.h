@@ -26,9 +26,11 @@ Bytes markerBytes();
 Bytes mainBlock(uint16_t flags = 0);
 
 // A file block with everything a test may want to vary; `data` is appended as data area.
+// The defaults are the format's numbers written out, not the names of
+// archive/block_records.h, so that every test checks the reader's names for them.
 struct FileBlock {
-  uint8_t type = 0x74;
-  uint16_t flags = 0x8000;
+  uint8_t type = 0x74;  // a file block
+  uint16_t flags = 0x8000;  // the data-size bit, which file blocks may carry and the reader ignores
   std::string name;  // the raw name field
   std::string data;  // the data area as stored
   uint32_t unpSize = 0xFFFFFFFE;  // 0xFFFFFFFE: use data.size()
@@ -37,7 +39,7 @@ struct FileBlock {
   uint32_t fileTime = 0x5A8C4B22;  // 2025-04-12 09:25:04
   uint8_t unpVer = 20;
   uint8_t method = '0';
-  uint32_t attributes = 0x20;
+  uint32_t attributes = 0x20;  // the archive bit
   Bytes extra;  // bytes after the name (salt, extended time, service extra data)
   bool breakCrc = false;
 };

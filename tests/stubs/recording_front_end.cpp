@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "files/disk_file.h"
 #include "files/error_state.h"
+#include "texts/message_texts.h"
 
 static RecordingFrontEnd recorder;
 

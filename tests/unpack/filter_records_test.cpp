@@ -99,7 +99,7 @@ TEST(FilterRecords, RefusedRecordsChangeNothing) {
   shortCode.bits.put(2, 8);
   shortCode.bits.put(3, 8);
   RecordBuilder shortGlobal = withCode(2, filtertest::emptyProgram());
-  shortGlobal.flags |= 0x08;
+  shortGlobal.flags |= filtertest::RECORD_HAS_GLOBAL_DATA;
   filtertest::putNumber(&shortGlobal.bits, 5);
   shortGlobal.bits.put(1, 8);
   RecordBuilder hugeCode = RecordBuilder().number(2).start(0);

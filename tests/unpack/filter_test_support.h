@@ -165,28 +165,35 @@ inline void setBits(std::vector<uint8_t>* bytes, size_t position, uint32_t count
   }
 }
 
+// The header bits of a filter record: which fields follow.
+const uint8_t RECORD_HAS_NUMBER = 0x80;
+const uint8_t RECORD_START_BIASED = 0x40;  // the start offset is coded less 258
+const uint8_t RECORD_HAS_LENGTH = 0x20;
+const uint8_t RECORD_HAS_REGISTERS = 0x10;
+const uint8_t RECORD_HAS_GLOBAL_DATA = 0x08;
+
 // Builds a filter record field by field, in the order the parser reads them; flags collects
 // the header bits of the fields given.
 struct RecordBuilder {
   uint8_t flags = 0;
   BitWriter bits;
   RecordBuilder& number(uint32_t codedNumber) {  // filter number + 1, or 0 to drop all
-    flags |= 0x80;
+    flags |= RECORD_HAS_NUMBER;
     putNumber(&bits, codedNumber);
     return *this;
   }
   RecordBuilder& start(uint32_t offset, bool biased = false) {
-    if (biased) flags |= 0x40;
+    if (biased) flags |= RECORD_START_BIASED;
     putNumber(&bits, offset);
     return *this;
   }
   RecordBuilder& length(uint32_t value) {
-    flags |= 0x20;
+    flags |= RECORD_HAS_LENGTH;
     putNumber(&bits, value);
     return *this;
   }
   RecordBuilder& registers(const std::vector<std::pair<uint32_t, uint32_t>>& values) {
-    flags |= 0x10;
+    flags |= RECORD_HAS_REGISTERS;
     uint32_t mask = 0;
     for (const auto& v : values) mask |= 1u << v.first;
     bits.put(mask, 7);
@@ -203,7 +210,7 @@ struct RecordBuilder {
     return *this;
   }
   RecordBuilder& global(const std::vector<uint8_t>& bytes) {
-    flags |= 0x08;
+    flags |= RECORD_HAS_GLOBAL_DATA;
     putNumber(&bits, uint32_t(bytes.size()));
     for (uint8_t b : bytes) bits.put(b, 8);
     return *this;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,25 +155,42 @@ struct MemoryStream {
   }
 };
 
-// A decoder bound to a MemoryStream; destroyed with the object.
+// A decoder bound to a MemoryStream; destroyed with the object. Every file goes through
+// the decoder twice: `decoder` takes the fast loop where it can, a twin the careful steps
+// alone (LzDecoder::fastSteps off) over a stream with the same chunks, failures and refused
+// writes. The two must write the same bytes in the same pieces and stop for the same
+// reason, so every test that decodes through the fixture checks the one path against the
+// other; the test itself sees `decoder` and `stream`.
 struct DecoderFixture {
   MemoryStream stream;
   LzDecoder decoder;
-  DecoderFixture() { decoder.create(stream.io()); }
-  ~DecoderFixture() { decoder.destroy(); }
+  DecoderFixture() {
+    decoder.create(stream.io());
+    careful_.create(carefulStream_.io());
+    careful_.fastSteps = false;
+  }
+  ~DecoderFixture() {
+    decoder.destroy();
+    careful_.destroy();
+  }
   DecoderFixture(const DecoderFixture&) = delete;
   DecoderFixture& operator=(const DecoderFixture&) = delete;
 
   // Decodes one file from data; returns the bytes written for it.
   std::vector<uint8_t> decodeFile(const std::vector<uint8_t>& data, int64_t size,
                                   bool solid = false, uint32_t version = 29);
+
+ private:
+  MemoryStream carefulStream_;
+  LzDecoder careful_;
 };
 
 // Human-readable bytes for assertion messages.
 std::string text(const std::vector<uint8_t>& bytes);
 
-// Decodes the writer's bits as one file with a fresh decoder: the output must be the
-// expected bytes, and the decoder must stop for `reject`.
+// Decodes the writer's bits as one file with a fresh decoder, with the fast loop and with the
+// careful steps alone (see DecoderFixture): each output must be the expected bytes, and each
+// decoding must stop for `reject`.
 void expectDecodes(const LzWriter& lz, const std::string& name, LzReject reject = LZ_REJECT_NONE);
 
 // ---- Definitions ----
@@ -405,6 +423,25 @@ inline std::vector<uint8_t> DecoderFixture::decodeFile(const std::vector<uint8_t
   stream.output.clear();
   stream.writes.clear();
   decoder.decode(version, solid, size);
+
+  carefulStream_.chunks = stream.chunks;
+  carefulStream_.failAtByte = stream.failAtByte;
+  carefulStream_.cancelAtByte = stream.cancelAtByte;
+  carefulStream_.refuseWrite = stream.refuseWrite;
+  carefulStream_.rewind(data);
+  carefulStream_.output.clear();
+  carefulStream_.writes.clear();
+  careful_.decode(version, solid, size);
+
+  EXPECT_EQ(decoder.reject, careful_.reject) << "the fast loop and the careful steps stop for different reasons";
+  EXPECT_EQ(stream.writes, carefulStream_.writes) << "the fast loop and the careful steps write other pieces";
+  if (stream.output != carefulStream_.output) {
+    const size_t shorter = std::min(stream.output.size(), carefulStream_.output.size());
+    size_t first = 0;
+    while (first < shorter && stream.output[first] == carefulStream_.output[first]) ++first;
+    ADD_FAILURE() << "the fast loop and the careful steps write other bytes: " << stream.output.size()
+                  << " and " << carefulStream_.output.size() << " bytes, the first difference at byte " << first;
+  }
   return stream.output;
 }
 
@@ -413,6 +450,7 @@ inline std::string text(const std::vector<uint8_t>& bytes) {
 }
 
 inline void expectDecodes(const LzWriter& lz, const std::string& name, LzReject reject) {
+  SCOPED_TRACE(name);
   DecoderFixture f;
   const std::vector<uint8_t> out = f.decodeFile(lz.bits.bytes(), int64_t(lz.expected.size()));
   ASSERT_EQ(out.size(), lz.expected.size()) << name;

@@ -5,7 +5,7 @@
 // its English text in a comment above an empty entry.
 #pragma once
 
-#include "base/message_catalog.h"
+#include "texts/message_catalog.h"
 
 // One text the module looks up: its kind seed, its dialog (null for string table texts)
 // and its English text ("" for a dialog's scale entry).
@@ -14,10 +14,6 @@ struct CatalogText {
   const char* dialog;
   const char* english;
 };
-
-// Every text of the module; count is set to their number. (Built from the string table's
-// and the dialogs' lists; tul only.)
-const CatalogText* moduleCatalogTexts(int* count);
 
 // Writes text with its line breaks, tabs and backslashes escaped (out holds capacity bytes
 // with the terminator, at most 2 x length + 1 needed); the inverse of the block's escapes.

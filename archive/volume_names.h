@@ -3,7 +3,8 @@
 //
 // Two schemes: a number before the extension (arc.part1.tul, arc.part2.tul, ...) or a
 // count in the extension itself (arc.tul, arc.t00, arc.t01, ...). A self-extracting first
-// volume (setup.exe) is followed by volumes derived from setup.tul.
+// volume (setup.exe) is followed by volumes derived from setup.tul. The main block's
+// MAIN_NUMBERED_VOLUMES flag (block_records.h) tells the reader which scheme a set uses.
 #pragma once
 
 #include "base/types.h"

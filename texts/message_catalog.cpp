@@ -1,5 +1,5 @@
 // The message block: finding it in a file, its escapes, its keys and the lookup of texts.
-#include "base/message_catalog.h"
+#include "texts/message_catalog.h"
 
 #include "base/crc32.h"
 #include "base/memory.h"

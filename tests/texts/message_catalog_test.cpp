@@ -1,6 +1,6 @@
 // The message block: keys, escapes, the lookup with its closing-quote rule, and finding the
 // block in a file (read boundaries, the archive marker, the 64 KiB limit).
-#include "base/message_catalog.h"
+#include "texts/message_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // only the name part is looked at, and there digits and dots are single units in every code
 // page (trail bytes of double-byte code pages lie above '9'), so walking it unit by unit is
 // safe, and a narrow name's bytes pass through the wide copy unchanged.
-#include "base/volume_names.h"
+#include "archive/volume_names.h"
 
 #include "base/path_names.h"
 #include "base/strings.h"

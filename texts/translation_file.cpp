@@ -1,9 +1,9 @@
 // Checking translation files and writing their templates.
-#include "base/translation_file.h"
+#include "texts/translation_file.h"
 
 #include "base/memory.h"
-#include "base/message_catalog.h"
 #include "base/strings.h"
+#include "texts/message_catalog.h"
 
 // A dialog may be scaled within these percentages: beyond them it leaves the screen or
 // its controls overlap.

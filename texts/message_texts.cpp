@@ -1,7 +1,6 @@
 // The built-in English texts, for tul and the tests; the module reads the same lines from
 // its string table.
-#include "base/messages.h"
-#include "base/translation_file.h"
+#include "texts/message_texts.h"
 
 struct MessageText {
   uint32_t id;
@@ -10,7 +9,7 @@ struct MessageText {
 
 static const MessageText messageTexts[] = {
 #define MESSAGE_TEXT(id, text) {id, text},
-#include "base/message_texts.inc"
+#include "texts/message_texts.inc"
 #undef MESSAGE_TEXT
 };
 
@@ -24,7 +23,7 @@ const char* defaultMessageText(uint32_t id) {
 // The dialogs' texts, then each dialog's scale entry, then the direction switch.
 static const CatalogText dialogTexts[] = {
 #define DIALOG_TEXT(dialog, text) {CATALOG_KIND_DIALOG, dialog, text},
-#include "base/dialog_texts.inc"
+#include "texts/dialog_texts.inc"
 #undef DIALOG_TEXT
     {CATALOG_KIND_DIALOG, "STARTDLG", ""},     {CATALOG_KIND_DIALOG, "LICENSEDLG", ""},
     {CATALOG_KIND_DIALOG, "GETPASSWORD1", ""}, {CATALOG_KIND_DIALOG, "ASKNEXTVOL", ""},

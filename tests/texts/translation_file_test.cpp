@@ -1,7 +1,7 @@
 // Translation files: the checker's findings from a table of lines, the template (every key
 // once, filled in it reads back as the English texts), and the list of dialog texts against
 // the dialogs of the resource script.
-#include "base/translation_file.h"
+#include "texts/translation_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "texts/message_texts.h"
 
 namespace {
 

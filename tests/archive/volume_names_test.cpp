@@ -1,6 +1,6 @@
 // The name of the next volume of a set, in the numbered and the counted scheme, for narrow
 // and wide names.
-#include "base/volume_names.h"
+#include "archive/volume_names.h"
 
 #include <gtest/gtest.h>
 
