@@ -97,8 +97,8 @@ static void waitForElevatedCopy() {
 // Teardown after the dialog; the exit code is the recorded one, or 255 after a cancel.
 static int shutDown(bool logUsable) {
   moduleState.mainDialog = nullptr;
-  destroyHtmlView(&moduleState.licenseView);
-  destroyHtmlView(&moduleState.textView);
+  htmlViewRelease(&moduleState.licenseView);
+  htmlViewRelease(&moduleState.textView);
   if (richEdit32 != nullptr) FreeLibrary(richEdit32);
   if (richEdit20 != nullptr) FreeLibrary(richEdit20);
   SfxSettings* const settings = &moduleState.settings;
@@ -108,11 +108,11 @@ static int shutDown(bool logUsable) {
   removeTempFolder();
   waitForElevatedCopy();
   // A log that could not be written leaves a warning; the run itself went on.
-  if (!logUsable) setCode(EXIT_WARNING);
+  if (!logUsable) errorStateRecord(EXIT_WARNING);
   const int code = finalExitCode(settings);
   writeRunLogFormat("Ended with exit code %d", code);
   settings->cancelState = CANCEL_CLOSED;
-  destroySfxSettings(settings);
+  sfxSettingsRelease(settings);
   return code;
 }
 
@@ -130,7 +130,7 @@ static bool startRunLog() {
 
 int sfxMain() {
   errorStateReset();
-  initSfxSettings(&moduleState.settings);
+  sfxSettingsInit(&moduleState.settings);
   arrayInit(&moduleState.comment);
   restrictLibrarySearch();
   const HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -98,7 +98,7 @@ ArchiveCheck ArchiveReader::readMainAndFlags(bool tolerateBadMain) {
   hasComment_ = (flags & MAIN_OLD_COMMENT) != 0;
   encryptedHeaders_ = (flags & MAIN_ENCRYPTED_HEADERS) != 0;
   if (mainHeader_.cryptVersion > NEWEST_CRYPT_VERSION) {
-    setCode(EXIT_WARNING);
+    errorStateRecord(EXIT_WARNING);
     return ARCHIVE_NOT_FOUND;
   }
   scanForComment();
@@ -136,7 +136,7 @@ void ArchiveReader::reportCorrupt(const char* entryName, int code) {
   brokenHeader_ = true;
   if (quietHeaders_) return;
   reportError(name(), loadText(MSG_HEADER_CORRUPT), entryName);
-  setCode(code);
+  errorStateRecord(code);
 }
 
 const ArchiveBlock* ArchiveReader::nextBlock() { return readHeader() > 0 ? &current_ : nullptr; }
@@ -159,7 +159,7 @@ int32_t ArchiveReader::readHeader() {
     reportCorrupt(UNKNOWN_NAME, EXIT_CRC_ERROR);
     result = 0;
   }
-  header.destroy();
+  header.release();
   current_.headerSize = result;
   current_.headerSound = lastHeaderCheck_ == blockHeader_.headCrc;
   return result;
@@ -202,7 +202,7 @@ bool ArchiveReader::acceptEncryptedHeader(HeaderBuffer* header) {
   if (quietHeaders_) return false;
   reportError(name(), loadText(MSG_CRC_FAILED_ENCRYPTED), name());
   close();
-  setCode(EXIT_CRC_ERROR);
+  errorStateRecord(EXIT_CRC_ERROR);
   return false;
 }
 
@@ -212,7 +212,7 @@ int32_t ArchiveReader::parseBlock(HeaderBuffer* buffer) {
     const int64_t total = fileLength();
     if ((current_.position > total || current_.nextPosition > total) && !quietHeaders_) {
       reportError(name(), loadText(MSG_UNEXPECTED_END));
-      setCode(EXIT_WARNING);
+      errorStateRecord(EXIT_WARNING);
     }
     return 0;
   }

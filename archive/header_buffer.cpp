@@ -17,7 +17,7 @@ void HeaderBuffer::init(DiskFile* source) {
   cipher = nullptr;
 }
 
-void HeaderBuffer::destroy() { arrayClear(&bytes); }
+void HeaderBuffer::release() { arrayClear(&bytes); }
 
 // Reads count bytes from the file onto the end of the buffer; the count that arrived.
 static uint32_t appendFromFile(HeaderBuffer* header, uint32_t count) {

@@ -17,7 +17,7 @@ struct HeaderBuffer {
   AesDecryptor* cipher;  // set for encrypted headers: bytes are read in whole cipher blocks
 
   void init(DiskFile* source);
-  void destroy();
+  void release();
   // Makes count more logical header bytes available (reading and decrypting whole cipher
   // blocks when a cipher is set); returns how many became available.
   uint32_t load(uint32_t count);

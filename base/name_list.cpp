@@ -67,11 +67,11 @@ void NameList::rewind() {
 }
 
 void NameList::clear() {
-  destroy();
+  release();
   init();
 }
 
-void NameList::destroy() {
+void NameList::release() {
   arrayClear(&chars);
   arrayClear(&wideChars);
   arrayClear(&wideIndex);

@@ -31,5 +31,5 @@ struct NameList {
   // Removes every entry and frees the memory.
   void clear();
   // Frees the memory; the list must be init-ed again before further use.
-  void destroy();
+  void release();
 };

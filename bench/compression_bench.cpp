@@ -76,7 +76,7 @@ Bytes unpackOurs(const Bytes& packed, size_t size) {
   LzDecoder decoder;
   decoder.create(io.packedIo());
   decoder.decode(LzEncoder::UNPACK_VERSION, false, int64_t(size));
-  decoder.destroy();
+  decoder.release();
   return output;
 }
 

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     printRow(name, data.size(), "libdeflate -12", peer);
     if (ours.median < peer.median) behind++;
   }
-  decoder.destroy();
+  decoder.release();
   std::printf("\nGoal (ours at the default level at least as fast as libdeflate on every file): %s\n",
               failures == 0 && behind == 0 ? "met" : "missed");
   return failures == 0 ? 0 : 1;

@@ -64,7 +64,7 @@ bool measureOurs(const Bytes& data, const Setting& setting, int repeat, Ours* ou
     decoder.decode(LzEncoder::UNPACK_VERSION, false, int64_t(data.size()));
     ours->seconds = std::min(ours->seconds, cpuSeconds(RUSAGE_SELF) - start);
     ours->arenaBytes = decoder.ppm.arena.size;
-    decoder.destroy();
+    decoder.release();
     if (output != data) {
       std::fprintf(stderr, "ours: decoded data differs from the input\n");
       return false;

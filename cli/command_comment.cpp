@@ -22,7 +22,7 @@ int printArchiveComment(const CommandLine& line, char* password) {
   if (code != 0) return code;
   if (mainDamaged) {
     printError(loadText(MSG_ARCHIVE_HEADER_CORRUPT));
-    setCode(EXIT_CRC_ERROR);
+    errorStateRecord(EXIT_CRC_ERROR);
   }
   GrowArray<uint8_t> comment;
   arrayInit(&comment);

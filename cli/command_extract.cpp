@@ -90,13 +90,13 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
   errorStateReset();
   crcInit();
   ExtractSession session;
-  createSession(&session);
-  run(&session, options);
+  extractSessionInit(&session);
+  extractSessionRun(&session, options);
   const int done = session.filesDone;
   const bool failed = session.failure != RUN_NOT_FAILED;
   reportRunFailure(session.failure, session.failureName);
-  destroySession(&session);
-  if (mainDamaged) setCode(EXIT_CRC_ERROR);
+  extractSessionRelease(&session);
+  if (mainDamaged) errorStateRecord(EXIT_CRC_ERROR);
   const int code = errorStateCode();
   if (code == EXIT_USER_BREAK) {
     printNote("cancelled");
@@ -112,7 +112,7 @@ int runSession(const CommandLine& line, ExtractOptions* options) {
 
 int runExtract(const CommandLine& line) {
   ExtractOptions options;
-  initExtractOptions(&options);
+  extractOptionsInit(&options);
   const bool testOnly = line.command == Command::TEST;
   options.action = testOnly ? ACTION_TEST : ACTION_EXTRACT;
   options.overwriteMode = line.overwrite == 'y'   ? OVERWRITE_ALWAYS
@@ -123,6 +123,6 @@ int runExtract(const CommandLine& line) {
   int code = testOnly ? 0 : setDestination(line.destination, &options);
   if (code == 0 && !addMasks(line, &options)) code = EXIT_COMMAND_LINE_ERROR;
   if (code == 0) code = runSession(line, &options);
-  destroyExtractOptions(&options);
+  extractOptionsRelease(&options);
   return code;
 }

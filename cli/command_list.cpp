@@ -149,7 +149,7 @@ bool listNextVolume(ArchiveReader* reader, const EndHeader& end) {
   if ((end.block.flags & END_NEXT_VOLUME) == 0) return false;
   const VolumeSwitch switched = switchToNextVolume(reader, nullptr, true, false);
   if (switched != VOLUME_SWITCHED) {
-    setCode(switched == VOLUME_NOT_AN_ARCHIVE ? EXIT_FATAL : EXIT_WARNING);
+    errorStateRecord(switched == VOLUME_NOT_AN_ARCHIVE ? EXIT_FATAL : EXIT_WARNING);
     return false;
   }
   printOutput("Volume: " + ansiToUtf8(reader->name()) + "\n");
@@ -189,7 +189,7 @@ int runList(const CommandLine& line) {
     if (code == 0) {
       if (mainDamaged) {
         printError(loadText(MSG_ARCHIVE_HEADER_CORRUPT));
-        setCode(EXIT_CRC_ERROR);
+        errorStateRecord(EXIT_CRC_ERROR);
       }
       const bool isVolume = (reader.mainHeader().block.flags & MAIN_VOLUME) != 0;
       printOutput("Archive: " + line.archive + (reader.isSolid() ? " (solid)" : "") + (isVolume ? " (volume set)" : "") + "\n");

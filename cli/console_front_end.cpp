@@ -250,7 +250,7 @@ ReplaceAnswer askReplace(const char* name, int64_t size, const TimeRecord* modif
   const std::string shownName = ansiToUtf8(name);
   if (!settings.interactive) {
     printNote(shownName + " exists; skipped (use -y to replace existing files, -n to keep them)");
-    setCode(EXIT_WARNING);
+    errorStateRecord(EXIT_WARNING);
     return REPLACE_NO;
   }
   return askReplaceOnTerminal(shownName, size, modified, newName);

@@ -48,11 +48,11 @@ bool readComment(ArchiveReader* reader, GrowArray<uint8_t>* buffer) {
   MessagePump pump;
   pumpReset(&pump);
   ServiceUnpacker unpacker;
-  createServiceUnpacker(&unpacker, &pump);
+  serviceUnpackerInit(&unpacker, &pump);
   // The reader goes back to where it was, unless a volume change closed the file.
   const int64_t position = reader->position();
   const bool found = readCommentAtPosition(reader, &unpacker, buffer);
   if (reader->isOpen()) reader->seekTo(position);
-  destroyServiceUnpacker(&unpacker);
+  serviceUnpackerRelease(&unpacker);
   return found;
 }

@@ -3,7 +3,7 @@
 
 #include "base/strings.h"
 
-void initExtractOptions(ExtractOptions* options) {
+void extractOptionsInit(ExtractOptions* options) {
   memFill(options, 0, sizeof(*options));
   options->action = ACTION_EXTRACT;
   options->archives.init();
@@ -16,9 +16,9 @@ void initExtractOptions(ExtractOptions* options) {
   options->setAccessTime = true;
 }
 
-void destroyExtractOptions(ExtractOptions* options) {
-  options->archives.destroy();
-  options->masks.destroy();
-  options->exclusions.destroy();
+void extractOptionsRelease(ExtractOptions* options) {
+  options->archives.release();
+  options->masks.release();
+  options->exclusions.release();
   memFill(options->password, 0, sizeof(options->password));
 }

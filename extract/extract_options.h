@@ -43,6 +43,6 @@ struct ExtractOptions {
 
 // Defaults: extract, empty lists, ask before overwriting, all times set, security
 // restored, everything else off.
-void initExtractOptions(ExtractOptions* options);
+void extractOptionsInit(ExtractOptions* options);
 // Frees the lists and wipes the password.
-void destroyExtractOptions(ExtractOptions* options);
+void extractOptionsRelease(ExtractOptions* options);

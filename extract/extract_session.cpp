@@ -53,6 +53,10 @@ struct Entry {
   DiskFile* outFile;  // FATE_EXTRACT: the created output
 };
 
+static bool processArchive(ExtractSession* session, ExtractOptions* options);
+static bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
+                         const ArchiveBlock* block);
+
 // Ends the run on a failure about the file `name` (null: none); the first failure stays.
 static void failRun(ExtractSession* session, RunFailure failure, const char* name) {
   if (session->failure != RUN_NOT_FAILED) return;
@@ -68,23 +72,23 @@ static bool archiveFailed(ExtractSession* session, const ArchiveReader* reader) 
   return true;
 }
 
-void createSession(ExtractSession* session) {
+void extractSessionInit(ExtractSession* session) {
   memFill(session, 0, sizeof(*session));
   pumpReset(&session->pump);
   session->stream.init(&session->pump);
-  session->decoder = createDecoder(&session->stream);
-  createServiceUnpacker(&session->services, &session->pump);
+  session->decoder = newDecoder(&session->stream);
+  serviceUnpackerInit(&session->services, &session->pump);
 }
 
-void destroySession(ExtractSession* session) {
-  destroyDecoder(session->decoder);
+void extractSessionRelease(ExtractSession* session) {
+  deleteDecoder(session->decoder);
   session->decoder = nullptr;
-  destroyServiceUnpacker(&session->services);
-  session->stream.destroy();
+  serviceUnpackerRelease(&session->services);
+  session->stream.release();
   memFill(session->password, 0, sizeof(session->password));
 }
 
-void run(ExtractSession* session, ExtractOptions* options) {
+void extractSessionRun(ExtractSession* session, ExtractOptions* options) {
   session->stream.testing = options->action == ACTION_TEST;
   session->stream.neverAsk = options->neverAsk;
   session->services.stream.testing = session->stream.testing;
@@ -101,26 +105,27 @@ void run(ExtractSession* session, ExtractOptions* options) {
   }
   memFill(savedPassword, 0, sizeof(savedPassword));
   if (session->cancelled) {
-    setCode(EXIT_USER_BREAK);
+    errorStateRecord(EXIT_USER_BREAK);
   } else if (session->failure != RUN_NOT_FAILED) {
-    setCode(runFailureExitCode(session->failure));
+    errorStateRecord(runFailureExitCode(session->failure));
   } else if (session->filesDone == 0) {
     if (!session->quietNoFiles) reportError(session->archiveName, loadText(MSG_NO_FILES));
-    setCode(EXIT_WARNING);
+    errorStateRecord(EXIT_WARNING);
   }
 }
 
-bool processArchive(ExtractSession* session, ExtractOptions* options) {
+// One archive and its volumes.
+static bool processArchive(ExtractSession* session, ExtractOptions* options) {
   ArchiveReader reader(options->password);
   const WideChar* const wide = session->archiveWideName[0] != 0 ? session->archiveWideName : nullptr;
   if (!reader.openFile(session->archiveName, wide)) {
-    setCode(EXIT_OPEN_ERROR);
+    errorStateRecord(EXIT_OPEN_ERROR);
     return false;
   }
   const ArchiveCheck check = checkArchiveAskingPassword(&reader, true);
   if (check == ARCHIVE_NEEDS_PASSWORD) session->cancelled = true;
   if (check != ARCHIVE_FOUND) {
-    if (check == ARCHIVE_NOT_FOUND && hasExtension(session->archiveName, ARCHIVE_EXTENSION)) setCode(EXIT_WARNING);
+    if (check == ARCHIVE_NOT_FOUND && hasExtension(session->archiveName, ARCHIVE_EXTENSION)) errorStateRecord(EXIT_WARNING);
     return false;
   }
   session->stream.volumeSize = reader.fileLength();
@@ -141,7 +146,7 @@ static bool processFileBlock(ExtractSession* session, ExtractOptions* options, A
 static bool moveToNextVolume(ExtractSession* session, ArchiveReader* reader) {
   const VolumeSwitch switched = switchToNextVolume(reader, nullptr, session->stream.testing, session->stream.neverAsk);
   if (switched == VOLUME_NOT_AN_ARCHIVE) failRun(session, RUN_VOLUME_NOT_AN_ARCHIVE, nullptr);
-  if (switched == VOLUME_MISSING) setCode(EXIT_WARNING);
+  if (switched == VOLUME_MISSING) errorStateRecord(EXIT_WARNING);
   if (switched != VOLUME_SWITCHED) return false;
   session->stream.volumeSize = reader->fileLength();
   session->avSeen = false;
@@ -157,8 +162,9 @@ static void applyFollowingService(ExtractSession* session, const ExtractOptions*
   archiveFailed(session, reader);
 }
 
-bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
-                  const ArchiveBlock* block) {
+// One block read by the reader (null: none could be read); false ends the archive.
+static bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
+                         const ArchiveBlock* block) {
   if (archiveFailed(session, reader)) return false;
   // Blocks that run out while the last file's data goes on, or an end block that announces
   // a next volume: the archive continues there. The block the switch has read is read again
@@ -266,7 +272,7 @@ static bool createOutput(ExtractSession* session, const ExtractOptions* options,
   bool created = prepareOutput(options, outFile, &request);
   if (!created && !request.skipped && !request.cancelled) {
     reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), session->outputName);
-    setCode(EXIT_CREATE_ERROR);
+    errorStateRecord(EXIT_CREATE_ERROR);
     if (isValidName(session->outputName)) return false;
     replaceInvalidChars(session->outputName, true);
     session->outputWideName[0] = 0;
@@ -282,7 +288,7 @@ static bool createOutput(ExtractSession* session, const ExtractOptions* options,
 
 static void reportCannotCreate(const ExtractSession* session, MessageId message) {
   reportError(session->archiveName, loadText(message), session->outputName);
-  setCode(EXIT_CREATE_ERROR);
+  errorStateRecord(EXIT_CREATE_ERROR);
 }
 
 // The fate of a selected file (not a folder) whose data can be decoded.
@@ -291,7 +297,7 @@ static EntryFate decideFileFate(ExtractSession* session, const ExtractOptions* o
   if (options->action == ACTION_TEST) return FATE_TEST;
   if (!entry->namesFit) {
     reportError(session->archiveName, loadText(MSG_CANNOT_CREATE), entry->localName);
-    setCode(EXIT_CREATE_ERROR);
+    errorStateRecord(EXIT_CREATE_ERROR);
     return notProduced(reader);
   }
   if (entry->nameRefused) {
@@ -364,7 +370,7 @@ static bool decodeEntry(ExtractSession* session, ArchiveReader* reader, const En
 static void reportCrcFailure(const ExtractSession* session, const FileHeader* header, const char* localName) {
   const bool encrypted = (header->block.flags & FILE_ENCRYPTED) != 0;
   reportError(session->archiveName, loadText(encrypted ? MSG_CRC_FAILED_ENCRYPTED : MSG_CRC_FAILED), localName);
-  setCode(EXIT_CRC_ERROR);
+  errorStateRecord(EXIT_CRC_ERROR);
 }
 
 // Times, the end of the data (a preallocated file may be longer than what arrived; any
@@ -479,7 +485,7 @@ static bool extractEntry(ExtractSession* session, ExtractOptions* options, Archi
   bool producible = entry->selected && !continued;
   if (!isDecodable(header)) {
     reportError(session->archiveName, loadText(MSG_UNKNOWN_METHOD), entry->localName);
-    setCode(EXIT_WARNING);
+    errorStateRecord(EXIT_WARNING);
     producible = false;
   }
   // Folders are not counted as found: a name that matches a folder exactly also selects

@@ -10,8 +10,6 @@
 #include "extract/run_failure.h"
 #include "extract/service_data.h"
 
-class ArchiveReader;
-struct ArchiveBlock;
 struct LzDecoder;
 
 struct ExtractSession {
@@ -38,16 +36,11 @@ struct ExtractSession {
 };
 
 // Prepares the stream and the decoder; the password starts empty.
-void createSession(ExtractSession* session);
+void extractSessionInit(ExtractSession* session);
 // Processes every archive of options->archives in order; records the no-files warning, exit
 // code 255 when the user cancelled, or the failure's code when the run failed (its
 // half-written output is deleted by then; the caller reports the failure).
-void run(ExtractSession* session, ExtractOptions* options);
+void extractSessionRun(ExtractSession* session, ExtractOptions* options);
 // Frees the decoders and wipes the password and the keys.
-void destroySession(ExtractSession* session);
+void extractSessionRelease(ExtractSession* session);
 
-// One archive and its volumes.
-bool processArchive(ExtractSession* session, ExtractOptions* options);
-// One block read by the reader (null: none could be read); false ends the archive.
-bool processBlock(ExtractSession* session, ExtractOptions* options, ArchiveReader* reader,
-                  const ArchiveBlock* block);

@@ -180,7 +180,7 @@ bool createFolderEntry(const ExtractOptions* options, char* name, WideChar* wide
   }
   if (!created && !existsAsFolder) {
     reportError(nullptr, loadText(MSG_CANNOT_CREATE_FOLDER), name);
-    setCode(EXIT_CREATE_ERROR);
+    errorStateRecord(EXIT_CREATE_ERROR);
     return false;
   }
   if (!created) setAttributes(name, wideName, attributes);

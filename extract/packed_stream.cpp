@@ -34,7 +34,7 @@ void PackedStream::init(MessagePump* runPump) {
   output = outputNowhere(false);
 }
 
-void PackedStream::destroy() { aesWipe(&cipher); }
+void PackedStream::release() { aesWipe(&cipher); }
 
 void PackedStream::beginEntry(ArchiveReader* reader, const FileHeader* entry, const StreamOutput& entryOutput) {
   archive = reader;

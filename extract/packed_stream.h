@@ -66,7 +66,7 @@ struct PackedStream {
   // Once per owner: prepares the cipher; nothing is attached.
   void init(MessagePump* runPump);
   // Wipes the key material.
-  void destroy();
+  void release();
   // Starts the data of an entry whose packed bytes start at the reader's position: counters
   // and CRCs begin, decryption is off, the output is as given.
   void beginEntry(ArchiveReader* reader, const FileHeader* entry, const StreamOutput& entryOutput);

@@ -8,16 +8,16 @@
 // A service block's data is unpacked whole into memory only up to this size.
 const int64_t MAX_SERVICE_DATA_IN_MEMORY = 0x7FFFFFFF;
 
-void createServiceUnpacker(ServiceUnpacker* unpacker, MessagePump* pump) {
+void serviceUnpackerInit(ServiceUnpacker* unpacker, MessagePump* pump) {
   unpacker->stream.init(pump);
   unpacker->stream.showProgress = false;
   unpacker->decoder = nullptr;
 }
 
-void destroyServiceUnpacker(ServiceUnpacker* unpacker) {
-  destroyDecoder(unpacker->decoder);
+void serviceUnpackerRelease(ServiceUnpacker* unpacker) {
+  deleteDecoder(unpacker->decoder);
   unpacker->decoder = nullptr;
-  unpacker->stream.destroy();
+  unpacker->stream.release();
 }
 
 static bool isUnpackableService(const FileHeader* header) {
@@ -28,7 +28,7 @@ bool unpackServiceData(ServiceUnpacker* unpacker, ArchiveReader* reader, GrowArr
                        DiskFile* outFile) {
   const FileHeader* const header = &reader->serviceHeader();
   if (!reader->block().headerSound) {
-    setCode(EXIT_CRC_ERROR);
+    errorStateRecord(EXIT_CRC_ERROR);
     return false;
   }
   if (!isUnpackableService(header)) return false;
@@ -37,7 +37,7 @@ bool unpackServiceData(ServiceUnpacker* unpacker, ArchiveReader* reader, GrowArr
   if (buffer != nullptr) {
     // A comment or descriptor is unpacked whole; its size comes from the header.
     if (header->unpSize < 0 || header->unpSize > MAX_SERVICE_DATA_IN_MEMORY) {
-      setCode(EXIT_CRC_ERROR);
+      errorStateRecord(EXIT_CRC_ERROR);
       return false;
     }
     arrayResize(buffer, uint32_t(header->unpSize));
@@ -46,11 +46,11 @@ bool unpackServiceData(ServiceUnpacker* unpacker, ArchiveReader* reader, GrowArr
   PackedStream* const stream = &unpacker->stream;
   stream->beginEntry(reader, header, output);
   if ((header->block.flags & FILE_ENCRYPTED) != 0 && !stream->setDecryption(reader->headerPassword())) return false;
-  if (header->method != METHOD_STORE && unpacker->decoder == nullptr) unpacker->decoder = createDecoder(stream);
+  if (header->method != METHOD_STORE && unpacker->decoder == nullptr) unpacker->decoder = newDecoder(stream);
   unpackData(stream, header, unpacker->decoder, false);
   if (stream->cancelled) return false;
   if (!crcMatches(stream->unpackedCrc, header->fileCrc)) {
-    setCode(EXIT_CRC_ERROR);
+    errorStateRecord(EXIT_CRC_ERROR);
     if (buffer != nullptr) arrayClear(buffer);
     return false;
   }

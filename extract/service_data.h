@@ -17,9 +17,9 @@ struct ServiceUnpacker {
 };
 
 // Ready to unpack; no decoder yet. pump is the run's message pump.
-void createServiceUnpacker(ServiceUnpacker* unpacker, MessagePump* pump);
+void serviceUnpackerInit(ServiceUnpacker* unpacker, MessagePump* pump);
 // Frees the decoder and wipes the key material.
-void destroyServiceUnpacker(ServiceUnpacker* unpacker);
+void serviceUnpackerRelease(ServiceUnpacker* unpacker);
 
 // Unpacks the data area of the reader's current service block into buffer (sized to the
 // unpacked size) or through outFile; encrypted blocks use the reader's password. The file

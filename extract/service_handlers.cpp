@@ -42,7 +42,7 @@ void setSecurity(const char* name, const WideChar* wideName, const uint8_t* desc
   uint32_t information = OS_SECURITY_OWNER | OS_SECURITY_GROUP | OS_SECURITY_DACL;
   if (securityPrivilegeHeld) information |= OS_SECURITY_SACL;
   // The message for this case has no text; the warning is the exit code.
-  if (!osSetFileSecurity(name, wideName, information, descriptor)) setCode(EXIT_WARNING);
+  if (!osSetFileSecurity(name, wideName, information, descriptor)) errorStateRecord(EXIT_WARNING);
 }
 
 // The descriptor is unpacked whole, which checks it, and then set when apply is true.
@@ -75,13 +75,13 @@ bool buildStreamName(const ArchiveReader* reader, const char* name, const WideCh
   const GrowArray<uint8_t>& extra = reader->serviceExtra();
   const int units = int(extra.size / 2);
   if (targetLength + units >= NAME_CAPACITY) {
-    setCode(EXIT_CRC_ERROR);
+    errorStateRecord(EXIT_CRC_ERROR);
     return false;
   }
   bytesLEToWide(extra.data, path + targetLength, units);
   path[targetLength + units] = 0;
   if (units == 0 || path[targetLength] != STREAM_SEPARATOR) {
-    setCode(EXIT_CRC_ERROR);
+    errorStateRecord(EXIT_CRC_ERROR);
     return false;
   }
   WideChar* const streamName = path + targetLength + 1;

@@ -6,16 +6,16 @@
 #include "extract/packed_stream.h"
 #include "unpack/lz_decoder.h"
 
-LzDecoder* createDecoder(PackedStream* stream) {
+LzDecoder* newDecoder(PackedStream* stream) {
   LzDecoder* const decoder = static_cast<LzDecoder*>(memAlloc(sizeof(LzDecoder)));
   if (decoder == nullptr) reportOutOfMemory();
   decoder->create(packedIoOf(stream));
   return decoder;
 }
 
-void destroyDecoder(LzDecoder* decoder) {
+void deleteDecoder(LzDecoder* decoder) {
   if (decoder == nullptr) return;
-  decoder->destroy();
+  decoder->release();
   memFree(decoder);
 }
 

@@ -14,6 +14,6 @@ struct PackedStream;
 void unpackData(PackedStream* stream, const FileHeader* header, LzDecoder* decoder, bool solid);
 
 // A decoder bound to the stream, with its window; out of memory ends the process.
-LzDecoder* createDecoder(PackedStream* stream);
-// Frees a decoder of createDecoder; nothing for null.
-void destroyDecoder(LzDecoder* decoder);
+LzDecoder* newDecoder(PackedStream* stream);
+// Frees a decoder of newDecoder; nothing for null.
+void deleteDecoder(LzDecoder* decoder);

@@ -9,7 +9,8 @@
 #include "files/time_conversion.h"
 
 DiskFile* openFiles[OPEN_FILES_CAPACITY];
-int closingAll = 0;
+// The depth of closeAllFiles, which clears the slot of a failed close itself.
+static int closingAll = 0;
 
 namespace {
 
@@ -137,7 +138,7 @@ bool DiskFile::createNew(const char* newName, const WideChar* newWideName) {
 
 bool DiskFile::createOrReport(const char* newName, const WideChar* newWideName) {
   if (create(newName, newWideName)) return true;
-  setCode(EXIT_CREATE_ERROR);
+  errorStateRecord(EXIT_CREATE_ERROR);
   reportCreateError(name);
   return false;
 }

@@ -131,9 +131,8 @@ struct FilePositionGuard {
   void end();
 };
 
-// The registered open files (null slots are free) and the depth of closeAllFiles.
+// The registered open files (null slots are free).
 extern DiskFile* openFiles[OPEN_FILES_CAPACITY];
-extern int closingAll;
 
 // Closes every registered file; files created for writing are deleted unless their
 // deleteAllowed is off. Called by a program before it ends on a fatal error.

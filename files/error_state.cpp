@@ -17,7 +17,7 @@ void errorStateReset() {
 
 int errorStateCode() { return errorState.code; }
 
-void setCode(int code) {
+void errorStateRecord(int code) {
   switch (code) {
     case EXIT_WARNING:
     case EXIT_USER_BREAK:

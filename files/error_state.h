@@ -28,7 +28,7 @@ extern ErrorState errorState;
 void errorStateReset();
 int errorStateCode();
 // Records a code: 1 and 255 only over 0, 2 only over 0 and 1, every other code always.
-void setCode(int code);
+void errorStateRecord(int code);
 
 // Report routines; `name` is the file concerned.
 void reportOpenError(const char* name);

@@ -29,7 +29,7 @@ CommentRead readArchiveComment(const char* moduleFileName, GrowArray<uint8_t>* t
   if (!reader.openFile(moduleFileName, nullptr)) return COMMENT_ABSENT;
   const ArchiveCheck check = checkArchiveAskingPassword(&reader, true);
   if (check == ARCHIVE_NEEDS_PASSWORD) {
-    setCode(EXIT_USER_BREAK);
+    errorStateRecord(EXIT_USER_BREAK);
     return COMMENT_CANCELLED;
   }
   if (check != ARCHIVE_FOUND) {
@@ -81,17 +81,17 @@ bool runExtraction(SfxSettings* settings) {
   errorStateReset();
   crcInit();
   ExtractOptions options;
-  initExtractOptions(&options);
+  extractOptionsInit(&options);
   options.archives.add(settings->moduleFileName, nullptr);
   options.masks.add(ALL_ENTRIES, nullptr);
   copyUpTo(options.password, settings->password, PASSWORD_CAPACITY);
   ExtractSession session;
-  createSession(&session);
-  run(&session, &options);
+  extractSessionInit(&session);
+  extractSessionRun(&session, &options);
   const RunFailure failure = session.failure;
   reportRunFailure(failure, session.failureName);
-  destroySession(&session);
-  destroyExtractOptions(&options);
+  extractSessionRelease(&session);
+  extractOptionsRelease(&options);
   settings->extractionRan = true;
   return failure == RUN_NOT_FAILED;
 }
@@ -116,14 +116,14 @@ bool pressCancel(SfxSettings* settings) {
 }
 
 int finalExitCode(const SfxSettings* settings) {
-  if (settings->cancelState != CANCEL_NONE) setCode(EXIT_USER_BREAK);
+  if (settings->cancelState != CANCEL_NONE) errorStateRecord(EXIT_USER_BREAK);
   // Nothing was extracted and nothing said why (a window that could not be made, say): a
   // caller must not read that as installed.
-  if (!settings->extractionRan && errorStateCode() == EXIT_SUCCESS_CODE) setCode(EXIT_FATAL);
+  if (!settings->extractionRan && errorStateCode() == EXIT_SUCCESS_CODE) errorStateRecord(EXIT_FATAL);
   return errorStateCode();
 }
 
 void recordElevatedCopyCode(SfxSettings* settings, uint32_t code) {
   settings->extractionRan = true;
-  setCode(int(code & 0xFF));
+  errorStateRecord(int(code & 0xFF));
 }

@@ -7,13 +7,13 @@
 #include "install/script_commands.h"
 #include "install/script_paths.h"
 
-void initScriptActions(ScriptActions* actions) {
+void scriptActionsInit(ScriptActions* actions) {
   arrayInit(&actions->launches);
   arrayInit(&actions->deletions);
   arrayInit(&actions->shortcuts);
 }
 
-void destroyScriptActions(ScriptActions* actions) {
+void scriptActionsRelease(ScriptActions* actions) {
   arrayClear(&actions->launches);
   arrayClear(&actions->deletions);
   arrayClear(&actions->shortcuts);

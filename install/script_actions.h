@@ -49,8 +49,8 @@ struct ScriptActions {
   GrowArray<ShortcutRequest> shortcuts;
 };
 
-void initScriptActions(ScriptActions* actions);
-void destroyScriptActions(ScriptActions* actions);
+void scriptActionsInit(ScriptActions* actions);
+void scriptActionsRelease(ScriptActions* actions);
 
 // What to do with one entry that a DeleteRequest's mask found.
 enum DeleteDecision : uint8_t {

@@ -4,9 +4,9 @@
 #include "base/memory.h"
 #include "base/strings.h"
 
-void initSfxSettings(SfxSettings* settings) { memFill(settings, 0, sizeof(*settings)); }
+void sfxSettingsInit(SfxSettings* settings) { memFill(settings, 0, sizeof(*settings)); }
 
-void destroySfxSettings(SfxSettings* settings) {
+void sfxSettingsRelease(SfxSettings* settings) {
   memFill(settings->password, 0, sizeof(settings->password));
   memFree(settings->displayText);
   memFree(settings->licenseText);

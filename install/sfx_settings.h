@@ -56,6 +56,6 @@ struct SfxSettings {
 };
 
 // Zero, the defaults of every field.
-void initSfxSettings(SfxSettings* settings);
+void sfxSettingsInit(SfxSettings* settings);
 // Wipes the passwords and frees the texts the script left.
-void destroySfxSettings(SfxSettings* settings);
+void sfxSettingsRelease(SfxSettings* settings);

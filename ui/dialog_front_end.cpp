@@ -159,7 +159,7 @@ void fatalStop() {
 
 void reportOutOfMemory() {
   logError("%s", loadText(MSG_OUT_OF_MEMORY));
-  setCode(EXIT_OUT_OF_MEMORY);
+  errorStateRecord(EXIT_OUT_OF_MEMORY);
   closeAllFiles();
   fatalStop();
   osExitProcess(EXIT_OUT_OF_MEMORY);

@@ -19,7 +19,7 @@ void showDialogText(HtmlView* view, HWND dialog, int control, const char* html) 
 // A window the run needed could not be shown: whatever it would have asked is unanswered,
 // so the run must not end as a success.
 static void recordWindowFailure(const char* name) {
-  setCode(EXIT_FATAL);
+  errorStateRecord(EXIT_FATAL);
   writeRunLogFormat("Cannot show %s (error %u)", name, unsigned(GetLastError()));
 }
 

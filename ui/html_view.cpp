@@ -425,7 +425,7 @@ void hideHtml(HtmlView* view) {
   view->window = nullptr;
 }
 
-void destroyHtmlView(HtmlView* view) {
+void htmlViewRelease(HtmlView* view) {
   hideHtml(view);
   if (view->oleReady) OleUninitialize();
   memFill(view, 0, sizeof(*view));

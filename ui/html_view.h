@@ -16,7 +16,7 @@ struct HtmlView {
   HtmlSite* site;  // the client site hosting the control, or null
   IWebBrowser2* browser;  // the browser control, or null
   const char* text;  // the text being shown, borrowed during showHtml only
-  bool oleReady;  // this view initialised OLE and uninitialises it in destroyHtmlView
+  bool oleReady;  // this view initialised OLE and uninitialises it in htmlViewRelease
   bool loaded;  // the last showHtml loaded its document into the control
 };
 
@@ -32,4 +32,4 @@ void showHtml(HtmlView* view, HINSTANCE instance, HWND placeholder, const char* 
 // Removes the view's window, if any; the placeholder stays as it is.
 void hideHtml(HtmlView* view);
 // hideHtml, and the end of this view's use of OLE. The view is all zero afterwards.
-void destroyHtmlView(HtmlView* view);
+void htmlViewRelease(HtmlView* view);

@@ -41,8 +41,8 @@ static void rememberDestination(const char* destination) {
 
 // Runs pass over the script into empty records.
 static void runLaterPass(ScriptPass pass, const char* destination, ScriptActions* actions) {
-  destroyScriptActions(actions);
-  initScriptActions(actions);
+  scriptActionsRelease(actions);
+  scriptActionsInit(actions);
   runScript(moduleComment(), pass, destination, windowsScriptSystem(), settings(), actions);
 }
 
@@ -72,7 +72,7 @@ static void runInstallation() {
   readCurrentFolder(destination);
   rememberDestination(destination);
   ScriptActions actions;
-  initScriptActions(&actions);
+  scriptActionsInit(&actions);
   runLaterPass(PASS_PRESETUP, destination, &actions);
   launchPrograms(&actions.launches, "Presetup");
   runLaterPass(PASS_DELETE, destination, &actions);
@@ -88,13 +88,13 @@ static void runInstallation() {
     runLaterPass(PASS_SETUP, destination, &actions);
     launchPrograms(&actions.launches, "Setup");
   }
-  destroyScriptActions(&actions);
+  scriptActionsRelease(&actions);
 }
 
 static void reportInaccessible(HWND dialog, const char* destination) {
   char text[NAME_CAPACITY + 256];
   formatText(text, sizeof(text), "\"%s\"\n%s", destination, loadText(MSG_FOLDER_NOT_ACCESSIBLE));
-  setCode(EXIT_WARNING);
+  errorStateRecord(EXIT_WARNING);
   ++settings()->errorMessageCount;
   showBox(dialog, text, loadText(MSG_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION, IDOK);
 }

@@ -229,7 +229,7 @@ ReplaceAnswer askReplace(const char* name, int64_t size, const TimeRecord* modif
   const bool settled = settledReplaceAnswer(&settings(), &answer);
   if (!settled && settings().noBoxes) {
     // Kept without asking: a warning, so the exit code says not everything was installed.
-    setCode(EXIT_WARNING);
+    errorStateRecord(EXIT_WARNING);
   } else if (!settled) {
     answer = askReplaceQuestion(name, size, modified, newName);
   }

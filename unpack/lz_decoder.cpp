@@ -845,7 +845,7 @@ void LzDecoder::decode(uint32_t version, bool solid, int64_t unpackedSize) {
   if (runLoop(this)) flushWindow(this);
 }
 
-void LzDecoder::destroy() {
+void LzDecoder::release() {
   windowDestroy(&window);
   inputDestroy(&input);
   arrayClear(&filterRecord);

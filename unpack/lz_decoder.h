@@ -85,5 +85,5 @@ struct LzDecoder {
   // Bytes passed on for the last file, counting those clipped at its size.
   int64_t written() const { return window.written; }
   // Frees everything create allocated; the object may be created again.
-  void destroy();
+  void release();
 };

@@ -50,7 +50,7 @@ std::vector<Entry> readAll(NameList* list) {
 class NameListTest : public ::testing::Test {
  protected:
   void SetUp() override { list.init(); }
-  void TearDown() override { list.destroy(); }
+  void TearDown() override { list.release(); }
   NameList list;
 };
 

@@ -303,9 +303,9 @@ TEST_F(ExtractTest, ArchivesThatCannotBeOpenedOrRead) {
   options.archives.clear();
   options.archives.add("missing.tul", nullptr);
   ExtractSession session;
-  createSession(&session);
-  run(&session, &options);
-  destroySession(&session);
+  extractSessionInit(&session);
+  extractSessionRun(&session, &options);
+  extractSessionRelease(&session);
   EXPECT_EQ(errorStateCode(), EXIT_OPEN_ERROR);
   EXPECT_EQ(errorLines(), "Cannot open missing.tul");
 }

@@ -163,8 +163,8 @@ const Bytes kBothBlocks = archiveOf({fileBlock(target("host.txt")), fileBlock(st
                                      fileBlock(service("ACL", kDescriptor)), fileBlock(target("other.txt"))});
 
 TEST_F(ServiceBlockTest, BlocksApplyOnlyToAFileJustExtracted) {
-  destroyExtractOptions(&options);
-  initExtractOptions(&options);
+  extractOptionsRelease(&options);
+  extractOptionsInit(&options);
   options.masks.add("other.txt", nullptr);
   options.archives.add(kArchive, nullptr);
   snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", kDestination);

@@ -89,13 +89,13 @@ struct VolumeSetTest : ::testing::Test {
     errorStateReset();
     fs::remove_all(kDestination);
     fs::create_directory(kDestination);
-    initExtractOptions(&options);
+    extractOptionsInit(&options);
     options.masks.add("*", nullptr);
     snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", kDestination);
   }
 
   void TearDown() override {
-    destroyExtractOptions(&options);
+    extractOptionsRelease(&options);
     fs::remove_all(kDestination);
     removeVolumes();
   }

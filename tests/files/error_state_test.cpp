@@ -21,7 +21,7 @@ TEST(ErrorState, KeepsTheCodeThePriorityRuleSelects) {
   };
   for (const PriorityCase& c : cases) {
     errorStateReset();
-    for (int code : c.codes) setCode(code);
+    for (int code : c.codes) errorStateRecord(code);
     EXPECT_EQ(errorStateCode(), c.expected);
   }
 }

@@ -55,7 +55,7 @@ void listAndReadComment(const std::string& archive) {
 
 void extract(const std::string& archive, const std::string& destination, bool testOnly) {
   ExtractOptions options;
-  initExtractOptions(&options);
+  extractOptionsInit(&options);
   options.masks.add("*", nullptr);
   options.archives.add(archive.c_str(), nullptr);
   options.overwriteMode = OVERWRITE_ALWAYS;
@@ -64,10 +64,10 @@ void extract(const std::string& archive, const std::string& destination, bool te
   snprintf(options.password, sizeof(options.password), "%s", kPassword);
   snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", destination.c_str());
   ExtractSession session;
-  createSession(&session);
-  run(&session, &options);
-  destroySession(&session);
-  destroyExtractOptions(&options);
+  extractSessionInit(&session);
+  extractSessionRun(&session, &options);
+  extractSessionRelease(&session);
+  extractOptionsRelease(&options);
 }
 
 }  // namespace

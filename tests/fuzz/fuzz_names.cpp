@@ -200,7 +200,7 @@ void checkNameList(const std::vector<char>& name, const std::vector<WideChar>& w
     if (hasWide) FUZZ_CHECK(textLength(entryWide) == wide.length());
   }
   FUZZ_CHECK(!list.next(&entry, &entryWide));
-  list.destroy();
+  list.release();
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ struct FlowTest : ::testing::Test {
     fs::current_path(scratch);
     resetFrontEnd();
     errorStateReset();
-    initSfxSettings(&settings);
+    sfxSettingsInit(&settings);
   }
   void TearDown() override {
-    destroySfxSettings(&settings);
+    sfxSettingsRelease(&settings);
     fs::current_path(start);
     fs::remove_all(scratch);
   }
@@ -106,7 +106,7 @@ TEST_F(FlowTest, CancelCloseModeAndTheFinalExitCode) {
                         {true, 2, false, CANCEL_REQUESTED}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extracting * 10 + c.errorsShown);
-    initSfxSettings(&settings);
+    sfxSettingsInit(&settings);
     errorStateReset();
     settings.extracting = c.extracting;
     settings.errorMessageCount = c.errorsShown;
@@ -115,10 +115,10 @@ TEST_F(FlowTest, CancelCloseModeAndTheFinalExitCode) {
     EXPECT_FALSE(shouldEnterCloseMode(&settings));
     EXPECT_EQ(finalExitCode(&settings), EXIT_USER_BREAK);
   }
-  initSfxSettings(&settings);
+  sfxSettingsInit(&settings);
   errorStateReset();
   settings.errorMessageCount = 1;
-  setCode(EXIT_CRC_ERROR);
+  errorStateRecord(EXIT_CRC_ERROR);
   EXPECT_TRUE(shouldEnterCloseMode(&settings));
   EXPECT_EQ(finalExitCode(&settings), EXIT_CRC_ERROR);
   EXPECT_EQ(errorSummaryMessage(EXIT_CRC_ERROR), uint32_t(MSG_CORRUPT_SUMMARY));
@@ -145,9 +145,9 @@ TEST_F(FlowTest, NoSuccessWithoutAnExtraction) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    initSfxSettings(&settings);
+    sfxSettingsInit(&settings);
     errorStateReset();
-    setCode(c.recordedBefore);
+    errorStateRecord(c.recordedBefore);
     if (c.elevatedCopyCode >= 0) recordElevatedCopyCode(&settings, uint32_t(c.elevatedCopyCode));
     EXPECT_EQ(finalExitCode(&settings), c.expected);
   }
@@ -166,21 +166,21 @@ TEST_F(FlowTest, TheElevatedCopyGetsTheDestinationAndOnlyACallersPassword) {
                         {"setup.exe", "", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    initSfxSettings(&settings);
+    sfxSettingsInit(&settings);
     parseModuleCommandLine(c.commandLine, &settings);
     if (c.typedPassword[0] != 0) copyUpTo(settings.password, c.typedPassword, PASSWORD_CAPACITY);
     char parameters[3 * NAME_CAPACITY];
     ASSERT_TRUE(formatElevationParameters(&settings, "C:\\Program Files\\App", parameters, sizeof(parameters)));
     EXPECT_EQ(std::string(parameters).find("typed secret"), std::string::npos);
     SfxSettings elevated;
-    initSfxSettings(&elevated);
+    sfxSettingsInit(&elevated);
     parseModuleCommandLine((std::string("setup.exe ") + parameters).c_str(), &elevated);
     EXPECT_TRUE(elevated.elevated);
     EXPECT_EQ(elevated.silentMode, SILENT_PROGRESS);
     EXPECT_STREQ(elevated.destPath, "C:\\Program Files\\App");
     EXPECT_STREQ(elevated.password, c.passedPassword);
     EXPECT_STREQ(elevated.setupParams, settings.setupParams);
-    destroySfxSettings(&elevated);
+    sfxSettingsRelease(&elevated);
   }
   char tooSmall[16];
   EXPECT_FALSE(formatElevationParameters(&settings, "C:\\Program Files\\App", tooSmall, sizeof(tooSmall)));
@@ -188,19 +188,19 @@ TEST_F(FlowTest, TheElevatedCopyGetsTheDestinationAndOnlyACallersPassword) {
 
 // A run that may show no boxes starts a copy that shows none either, logging to the same file.
 TEST_F(FlowTest, TheElevatedCopyOfARunWithoutBoxesStaysWithoutBoxesAndLogs) {
-  initSfxSettings(&settings);
+  sfxSettingsInit(&settings);
   parseModuleCommandLine("setup.exe -sn \"-logC:\\Logs\\setup log.txt\"", &settings);
   char parameters[4 * NAME_CAPACITY];
   ASSERT_TRUE(formatElevationParameters(&settings, "C:\\App", parameters, sizeof(parameters)));
   SfxSettings elevated;
-  initSfxSettings(&elevated);
+  sfxSettingsInit(&elevated);
   parseModuleCommandLine((std::string("setup.exe ") + parameters).c_str(), &elevated);
   EXPECT_TRUE(elevated.elevated);
   EXPECT_TRUE(elevated.noBoxes);
   EXPECT_EQ(elevated.silentMode, SILENT_HIDDEN);
   EXPECT_STREQ(elevated.logPath, "C:\\Logs\\setup log.txt");
   EXPECT_STREQ(elevated.destPath, "C:\\App");
-  destroySfxSettings(&elevated);
+  sfxSettingsRelease(&elevated);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Parsed {
 
 Parsed parse(const std::string& commandLine) {
   SfxSettings settings;
-  initSfxSettings(&settings);
+  sfxSettingsInit(&settings);
   parseModuleCommandLine(commandLine.c_str(), &settings);
   return {settings.destPath,   settings.password,   settings.setupParams, settings.silentMode,
           settings.silentFromCommandLine, settings.elevated};
@@ -90,7 +90,7 @@ TEST(ModuleCommandLine, SilentWithoutBoxesAndTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
     SfxSettings settings;
-    initSfxSettings(&settings);
+    sfxSettingsInit(&settings);
     parseModuleCommandLine(c.commandLine, &settings);
     EXPECT_EQ(settings.silentMode, c.silentMode);
     EXPECT_EQ(settings.noBoxes, c.noBoxes);

@@ -27,7 +27,7 @@ TEST(PromptAnswers, ReplaceChoicesAndWhatTheySettle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.choice));
     SfxSettings settings;
-    initSfxSettings(&settings);
+    sfxSettingsInit(&settings);
     EXPECT_EQ(applyReplaceChoice(&settings, c.choice), c.answer);
     ReplaceAnswer later = REPLACE_CANCEL;
     EXPECT_EQ(settledReplaceAnswer(&settings, &later), c.settles);
@@ -38,7 +38,7 @@ TEST(PromptAnswers, ReplaceChoicesAndWhatTheySettle) {
 
 TEST(PromptAnswers, APasswordTypedOnceIsReusedAndACancelStops) {
   SfxSettings settings;
-  initSfxSettings(&settings);
+  sfxSettingsInit(&settings);
   char password[PASSWORD_CAPACITY] = "x";
   EXPECT_FALSE(knownPassword(&settings, password, PASSWORD_CAPACITY));
   EXPECT_TRUE(applyEnteredPassword(&settings, "secret", false, password, PASSWORD_CAPACITY));
@@ -48,7 +48,7 @@ TEST(PromptAnswers, APasswordTypedOnceIsReusedAndACancelStops) {
   EXPECT_STREQ(again, "secret");
   EXPECT_EQ(settings.cancelState, CANCEL_NONE);
 
-  initSfxSettings(&settings);
+  sfxSettingsInit(&settings);
   EXPECT_FALSE(applyEnteredPassword(&settings, "", false, password, PASSWORD_CAPACITY));
   EXPECT_EQ(settings.cancelState, CANCEL_NONE);
   EXPECT_FALSE(applyEnteredPassword(&settings, "typed", true, password, PASSWORD_CAPACITY));

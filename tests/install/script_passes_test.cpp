@@ -70,12 +70,12 @@ class ScriptPasses : public ::testing::Test {
   void SetUp() override {
     fake = FakeSystem();
     fake.environment["ProgramFiles"] = "C:\\Program Files";
-    initSfxSettings(&settings);
-    initScriptActions(&actions);
+    sfxSettingsInit(&settings);
+    scriptActionsInit(&actions);
   }
   void TearDown() override {
-    destroyScriptActions(&actions);
-    destroySfxSettings(&settings);
+    scriptActionsRelease(&actions);
+    sfxSettingsRelease(&settings);
   }
   // The passes that run while the start dialog is made, in their order.
   void runDialogPasses(const char* script) {
@@ -84,8 +84,8 @@ class ScriptPasses : public ::testing::Test {
   }
   // Empty records and these files on disk, for the next case of a later pass.
   void resetActions(const std::set<std::string>& existing) {
-    destroyScriptActions(&actions);
-    initScriptActions(&actions);
+    scriptActionsRelease(&actions);
+    scriptActionsInit(&actions);
     fake.existing = existing;
   }
   void runLaterPass(const char* script, ScriptPass pass) {
@@ -158,8 +158,8 @@ TEST_F(ScriptPasses, ScriptLinesDecideSilentOverwritePathAndText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    destroySfxSettings(&settings);
-    initSfxSettings(&settings);
+    sfxSettingsRelease(&settings);
+    sfxSettingsInit(&settings);
     runDialogPasses(c.script);
     expectDecided(decidedBy(settings), c.expected);
   }
@@ -180,8 +180,8 @@ TEST_F(ScriptPasses, SwitchesOverScriptLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    destroySfxSettings(&settings);
-    initSfxSettings(&settings);
+    sfxSettingsRelease(&settings);
+    sfxSettingsInit(&settings);
     settings.silentMode = uint8_t(c.silentMode);
     settings.silentFromCommandLine = c.silentMode != 0;
     copyUpTo(settings.destPath, c.destPath, NAME_CAPACITY);
@@ -261,8 +261,8 @@ TEST_F(ScriptPasses, TempModeAsksThenCreatesAFolderOfItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    destroySfxSettings(&settings);
-    initSfxSettings(&settings);
+    sfxSettingsRelease(&settings);
+    sfxSettingsInit(&settings);
     fake.questions.clear();
     fake.existing = {"C:\\Temp\\TulSFX0"};  // made by someone else: never ours
     fake.answerYes = c.answerYes;

@@ -166,7 +166,7 @@ struct MemoryIo {
 class Unpacker {
  public:
   Unpacker() { decoder_.create(io_.packedIo()); }
-  ~Unpacker() { decoder_.destroy(); }
+  ~Unpacker() { decoder_.release(); }
   Unpacker(const Unpacker&) = delete;
   Unpacker& operator=(const Unpacker&) = delete;
 

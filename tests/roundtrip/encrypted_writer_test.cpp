@@ -144,14 +144,14 @@ struct EncryptedWriterTest : ::testing::Test {
   void SetUp() override {
     resetFrontEnd();
     errorStateReset();
-    initExtractOptions(&options);
+    extractOptionsInit(&options);
     options.masks.add("*", nullptr);
     options.archives.add(kArchive, nullptr);
     options.overwriteMode = OVERWRITE_ALWAYS;
     snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", kDestination);
   }
   void TearDown() override {
-    destroyExtractOptions(&options);
+    extractOptionsRelease(&options);
     fs::remove_all(kDestination);
     remove(kArchive);
   }
@@ -167,9 +167,9 @@ struct EncryptedWriterTest : ::testing::Test {
     fs::create_directory(kDestination);
     snprintf(options.password, sizeof(options.password), "%s", password);
     ExtractSession session;
-    createSession(&session);
-    run(&session, &options);
-    destroySession(&session);
+    extractSessionInit(&session);
+    extractSessionRun(&session, &options);
+    extractSessionRelease(&session);
     return errorStateCode();
   }
   static std::string outputPath(const std::string& name) {

@@ -54,13 +54,13 @@ inline std::vector<std::string> splitToFiles(const std::string& whole, const Vol
 inline int extractInto(const std::string& archive, const char* destination, const char* password,
                        ExtractAction action = ACTION_EXTRACT) {
   ExtractOptions options;
-  initExtractOptions(&options);
+  extractOptionsInit(&options);
   options.action = action;
   options.masks.add("*", nullptr);
   options.archives.add(archive.c_str(), nullptr);
   snprintf(options.password, sizeof(options.password), "%s", password);
   snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", destination);
   const int code = runExtraction(&options);
-  destroyExtractOptions(&options);
+  extractOptionsRelease(&options);
   return code;
 }

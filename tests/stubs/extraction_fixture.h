@@ -19,11 +19,11 @@
 // report it; the recorded exit code.
 inline int runExtraction(ExtractOptions* options) {
   ExtractSession session;
-  createSession(&session);
+  extractSessionInit(&session);
   session.pump.quietMs = 0;
-  run(&session, options);
+  extractSessionRun(&session, options);
   reportRunFailure(session.failure, session.failureName);
-  destroySession(&session);
+  extractSessionRelease(&session);
   return errorStateCode();
 }
 
@@ -36,14 +36,14 @@ class ExtractionFixture : public ::testing::Test {
     resetFrontEnd();
     errorStateReset();
     resetDestination();
-    initExtractOptions(&options);
+    extractOptionsInit(&options);
     options.masks.add("*", nullptr);
     options.archives.add(archive_.c_str(), nullptr);
     snprintf(options.outputPrefix, sizeof(options.outputPrefix), "%s\\", destination_.c_str());
   }
 
   void TearDown() override {
-    destroyExtractOptions(&options);
+    extractOptionsRelease(&options);
     std::filesystem::remove_all(destination_);
     remove(archive_.c_str());
   }

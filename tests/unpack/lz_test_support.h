@@ -170,8 +170,8 @@ struct DecoderFixture {
     careful_.fastSteps = false;
   }
   ~DecoderFixture() {
-    decoder.destroy();
-    careful_.destroy();
+    decoder.release();
+    careful_.release();
   }
   DecoderFixture(const DecoderFixture&) = delete;
   DecoderFixture& operator=(const DecoderFixture&) = delete;

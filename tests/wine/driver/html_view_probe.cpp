@@ -118,8 +118,8 @@ void runMissing(const Harness& harness) {
     check(elapsed < HTML_DOCUMENT_WAIT_MS / 2, "the fallback comes without a wait", std::to_string(elapsed));
   }
   hideHtml(&view);
-  destroyHtmlView(&view);
-  check(!view.oleReady && view.instance == nullptr, "destroyHtmlView leaves an empty view", "");
+  htmlViewRelease(&view);
+  check(!view.oleReady && view.instance == nullptr, "htmlViewRelease leaves an empty view", "");
 }
 
 // The control exists but its document never comes: the wait ends after its limit, messages
@@ -135,7 +135,7 @@ void runWaiting(const Harness& harness) {
   check(elapsed >= HTML_DOCUMENT_WAIT_MS, "the document is waited for", std::to_string(elapsed));
   check(elapsed <= HTML_DOCUMENT_WAIT_MS + margin, "the wait ends at its limit", std::to_string(elapsed));
   check(timerTicks > 0, "window messages are dispatched while waiting", std::to_string(timerTicks));
-  destroyHtmlView(&view);
+  htmlViewRelease(&view);
 }
 
 }  // namespace
