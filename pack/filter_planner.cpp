@@ -95,10 +95,19 @@ void FilterPlanner::beginFile() {
   regions_.clear();
 }
 
+// A region that goes on past the skipped bytes is filtered again from its first whole unit
+// after them: the samples or rows after a stretch coded elsewhere gain from their filter as
+// before it.
 void FilterPlanner::skipTo(uint64_t offset) {
   settled_ = offset;
   if (headersFrom_ < offset) headersFrom_ = offset;
-  while (!regions_.empty() && regions_.front().start < offset) regions_.pop_front();
+  while (!regions_.empty() && regions_.front().start < offset) {
+    FilterRegion& r = regions_.front();
+    const uint64_t unit = std::max<uint32_t>(r.unit, 1);
+    r.start += (offset - r.start + unit - 1) / unit * unit;
+    if (r.start < r.end) break;
+    regions_.pop_front();
+  }
 }
 
 uint32_t FilterPlanner::settle(uint8_t* data, uint32_t available, bool atEnd, std::vector<FilterRange>* ranges) {

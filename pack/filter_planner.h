@@ -39,7 +39,7 @@ class FilterPlanner {
   // number of bytes settled.
   uint32_t settle(uint8_t* data, uint32_t available, bool atEnd, std::vector<FilterRange>* ranges);
   // The file's bytes up to offset are coded elsewhere (all before it settled): planning
-  // goes on from there, and regions that began before it are dropped.
+  // goes on from there; regions that reach past it go on from their first whole unit there.
   void skipTo(uint64_t offset);
   // File offset of the first byte not settled yet.
   uint64_t settled() const { return settled_; }
