@@ -29,10 +29,12 @@ namespace {
 // The LZ estimate: a fast level over the chunk alone.
 const int PROBE_LEVEL = 2;
 // What the thorough levels make of the estimate's bytes, in 1/256. Measured on the
-// benchmark corpus, level 5 over whole files against level 2 per chunk, with the share the
-// estimate's pass kept of the input: text 0.84 (kept 39%), source 0.81 (23%), executables
-// 0.86 (20%), image 0.68 (7%), audio 0.97 (72%). Data that LZ hardly shrinks gains little
-// more at the thorough levels: from 40% kept on, the factor rises towards 1.
+// benchmark corpus, level 5 over whole files against level 2 per chunk (both filtered),
+// with the share the estimate's pass kept of the input: text 0.84 (kept 39%), source 0.82
+// (23%), executables 0.86 (20%), image 0.64 (7%), audio 0.98 (55%). Data that LZ hardly
+// shrinks gains little more at the thorough levels: from 40% kept on, the factor rises
+// towards 1. Filtered audio lies above the curve, where the estimate favours LZ: the model
+// then wins only audio it packs clearly smaller.
 const uint32_t LZ_GAIN_PER_256 = 212;
 const uint32_t POOR_FROM_PER_256 = 102;
 const uint32_t POOR_RISE_PER_256 = 87;
