@@ -184,8 +184,8 @@ uint64_t PackEncoder::probeLz(const uint8_t* data, size_t size) {
 }
 
 // A chunk that is not tried still moves the probe's planner on, past its bytes.
-void PackEncoder::passProbeFilters(size_t size) {
-  if (filters_) probeFilters_->skipTo(probeFilters_->settled() + size);
+void PackEncoder::passProbeFilters(const uint8_t* data, size_t size) {
+  if (filters_) probeFilters_->skip(data, uint32_t(size));
 }
 
 bool PackEncoder::tryPpm(const uint8_t* data, size_t size) {
@@ -208,7 +208,7 @@ void PackEncoder::codeChunk(const uint8_t* data, size_t size, const Sink& sink) 
   } else if (model_->savedBytes() <= size * SAVED_BYTES_PER_TRIED_BYTE) {
     usePpm = tryPpm(data, size);
   } else {
-    passProbeFilters(size);
+    passProbeFilters(data, size);
     usePpm = lastWasPpm_;
     if (usePpm) {
       if (!inPpmBlock_) startPpmBlock(data, size);

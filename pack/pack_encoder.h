@@ -62,7 +62,7 @@ class PackEncoder {
   void codeChunk(const uint8_t* data, size_t size, const Sink& sink);
   bool tryPpm(const uint8_t* data, size_t size);
   uint64_t probeLz(const uint8_t* data, size_t size);
-  void passProbeFilters(size_t size);
+  void passProbeFilters(const uint8_t* data, size_t size);
   void startPpmBlock(const uint8_t* data, size_t size);
   void drainPpm(const Sink& sink);
 
