@@ -4,10 +4,6 @@
 // the model inside files and from file to file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <random>
-
 #include "pack/pack_encoder.h"
 #include "tests/pack/pack_test_support.h"
 
@@ -136,57 +132,6 @@ TEST(PackEncoder, ModelTakesOverFromLzWithFilterPlanningUnderway) {
   EXPECT_GT(encoder.lzChunks(), 0u);
 }
 
-// 16-bit mono PCM samples of noise through a resonance, whose loudness swells and fades, as
-// in sound effects: the audio filter's predictor flattens them, a byte delta much less.
-Bytes makeResonantPcm(size_t samples, uint32_t seed) {
-  const double POLE_RADIUS = 0.99;  // how long the resonance rings
-  const double POLE_ANGLE = 0.45;   // its pitch, in radians per sample
-  const double NOISE = 20;          // the input noise's standard deviation at full loudness
-  const double QUIETEST = 0.2;      // the loudness envelope's floor
-  const double SWELL = 0.0003;      // radians per sample of the envelope
-  // The sum of four uniform values from -0.5 to 0.5 has a standard deviation of 1/sqrt(3).
-  const double UNIFORM_SUM_TO_NORMAL = std::sqrt(3.0);
-  std::mt19937 random(seed);
-  Bytes out;
-  double x1 = 0, x2 = 0;
-  for (size_t i = 0; i < samples; ++i) {
-    const double loudness = QUIETEST + (1 - QUIETEST) * std::pow(0.5 + 0.5 * std::sin(double(i) * SWELL), 4);
-    double noise = 0;
-    for (int k = 0; k < 4; ++k) noise += double(random()) / double(std::mt19937::max()) - 0.5;
-    noise *= UNIFORM_SUM_TO_NORMAL * NOISE * loudness;
-    const double x = 2 * POLE_RADIUS * std::cos(POLE_ANGLE) * x1 - POLE_RADIUS * POLE_RADIUS * x2 + noise;
-    x2 = x1;
-    x1 = x;
-    const int16_t sample = int16_t(std::max(-32768.0, std::min(32767.0, std::round(x))));
-    out.push_back(uint8_t(sample));
-    out.push_back(uint8_t(uint16_t(sample) >> 8));
-  }
-  return out;
-}
-
-void appendLe(Bytes* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
-}
-
-// A WAV file: RIFF header, "fmt " (PCM, mono, 16 bits at 11025 Hz) and "data".
-Bytes makeWave(const Bytes& samples) {
-  const uint32_t rate = 11025;
-  Bytes out = {'R', 'I', 'F', 'F'};
-  appendLe(&out, uint32_t(36 + samples.size()), 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  appendLe(&out, 16, 4);        // fmt chunk length
-  appendLe(&out, 1, 2);         // PCM
-  appendLe(&out, 1, 2);         // channels
-  appendLe(&out, rate, 4);      // samples per second
-  appendLe(&out, rate * 2, 4);  // bytes per second
-  appendLe(&out, 2, 2);         // bytes per sample frame
-  appendLe(&out, 16, 2);        // bits per sample
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  appendLe(&out, uint32_t(samples.size()), 4);
-  out.insert(out.end(), samples.begin(), samples.end());
-  return out;
-}
-
 uint64_t packedSize(int level, const PpmChoice& ppm, const Bytes& data) {
   PackEncoder encoder(level, ppm);
   return packFile(&encoder, data, false).size();
@@ -198,7 +143,7 @@ uint64_t packedSize(int level, const PpmChoice& ppm, const Bytes& data) {
 TEST(PackEncoder, ChoosesLzWhereItsAudioFilterWins) {
   const size_t HEADER_BEFORE_CHUNK_END = 4096;
   Bytes data(PackEncoder::CHUNK_SIZE - HEADER_BEFORE_CHUNK_END, 0);
-  const Bytes wave = makeWave(makeResonantPcm(120000, 3));
+  const Bytes wave = makeMonoWave(makeResonantPcm(120000, 3));
   data.insert(data.end(), wave.begin(), wave.end());
   const int best = LzEncoder::MAX_LEVEL;
   const uint64_t withModel = packedSize(best, defaultPpmChoice(best), data);
