@@ -95,10 +95,31 @@ void FilterPlanner::beginFile() {
   regions_.clear();
 }
 
-void FilterPlanner::skipTo(uint64_t offset) {
+// Skipped bytes are looked through for headers as plain data is (the bytes of a region
+// are not), so that the samples of a WAV whose header went to the model are still filtered
+// where LZ packs them. A region that goes on past the skipped bytes is filtered again from
+// its first whole unit after them.
+void FilterPlanner::skip(const uint8_t* data, uint32_t size) {
+  const uint64_t offset = settled_ + size;
+  size_t next = 0;  // the first waiting region that ends after h
+  for (uint64_t h = std::max(settled_, headersFrom_); h < offset;) {
+    while (next < regions_.size() && regions_[next].end <= h) ++next;
+    if (next < regions_.size() && regions_[next].start <= h) {
+      h = regions_[next].end;
+      continue;
+    }
+    if (addRegionsAt(data + (h - settled_), uint32_t(offset - h), h)) next = 0;
+    ++h;
+  }
   settled_ = offset;
   if (headersFrom_ < offset) headersFrom_ = offset;
-  while (!regions_.empty() && regions_.front().start < offset) regions_.pop_front();
+  while (!regions_.empty() && regions_.front().start < offset) {
+    FilterRegion& r = regions_.front();
+    const uint64_t unit = std::max<uint32_t>(r.unit, 1);
+    r.start += (offset - r.start + unit - 1) / unit * unit;
+    if (r.start < r.end) break;
+    regions_.pop_front();
+  }
 }
 
 uint32_t FilterPlanner::settle(uint8_t* data, uint32_t available, bool atEnd, std::vector<FilterRange>* ranges) {
@@ -136,12 +157,7 @@ bool FilterPlanner::settlePlainChunk(uint8_t* data, uint64_t end, bool atEnd, st
   chunkEnd = std::min(chunkEnd, end);
   const uint64_t headersTo = chunkEnd;
   for (uint64_t h = std::max(settled_, headersFrom_); h < headersTo; ++h) {
-    const uint8_t first = data[h - settled_];
-    if (first != 'M' && first != 0x7F && first != 'R' && h != 0) continue;
-    std::vector<FilterRegion> found;
-    const uint32_t view = uint32_t(std::min<uint64_t>(HEADER_PROBE, end - h));
-    if (findRegions(data + (h - settled_), view, h, &found)) {
-      addRegions(found);
+    if (addRegionsAt(data + (h - settled_), uint32_t(end - h), h)) {
       chunkEnd = h;
       headersFrom_ = h + 1;
       break;
@@ -156,6 +172,15 @@ bool FilterPlanner::settlePlainChunk(uint8_t* data, uint64_t end, bool atEnd, st
     tryRange(data, settled_, length, FILTER_DELTA, width, ranges);
   }
   settled_ = chunkEnd;
+  return true;
+}
+
+bool FilterPlanner::addRegionsAt(const uint8_t* data, uint32_t size, uint64_t at) {
+  // Every header known starts with one of these bytes, or is taken only at the file's start.
+  if (data[0] != 'M' && data[0] != 0x7F && data[0] != 'R' && at != 0) return false;
+  std::vector<FilterRegion> found;
+  if (!findRegions(data, std::min(size, HEADER_PROBE), at, &found)) return false;
+  addRegions(found);
   return true;
 }
 

@@ -38,9 +38,10 @@ class FilterPlanner {
   // filtered ranges among them in place and appends those ranges in file order. Returns the
   // number of bytes settled.
   uint32_t settle(uint8_t* data, uint32_t available, bool atEnd, std::vector<FilterRange>* ranges);
-  // The file's bytes up to offset are coded elsewhere (all before it settled): planning
-  // goes on from there, and regions that began before it are dropped.
-  void skipTo(uint64_t offset);
+  // The file's next `size` bytes (at settled(), `data` holds them) are coded elsewhere:
+  // they are looked through for headers still, but not filtered, and planning goes on after
+  // them; regions that reach past them go on from their first whole unit there.
+  void skip(const uint8_t* data, uint32_t size);
   // File offset of the first byte not settled yet.
   uint64_t settled() const { return settled_; }
 
@@ -48,6 +49,9 @@ class FilterPlanner {
   bool settleRegionChunk(uint8_t* data, uint64_t end, bool atEnd, std::vector<FilterRange>* ranges);
   bool settlePlainChunk(uint8_t* data, uint64_t end, bool atEnd, std::vector<FilterRange>* ranges);
   void addRegions(const std::vector<FilterRegion>& found);
+  // Looks for a header at file offset `at` (data[0]), `size` bytes readable; adds the
+  // regions of one found.
+  bool addRegionsAt(const uint8_t* data, uint32_t size, uint64_t at);
   // Transforms one candidate range and keeps it when it packs smaller.
   void tryRange(uint8_t* bytes, uint64_t start, uint32_t length, FilterKind kind, uint32_t channels,
                 std::vector<FilterRange>* ranges);

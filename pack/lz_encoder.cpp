@@ -243,6 +243,9 @@ void LzEncoder::endBlock(const Sink& sink) {
 void LzEncoder::skip(const uint8_t* data, size_t size) {
   Impl& s = *impl_;
   assert(s.parsePos == s.dataEnd);
+  // Another coder's bytes get no filters, but headers among them still count: the planner
+  // goes on after them.
+  if (s.filters) s.planner.skip(data, uint32_t(size));
   while (size > 0) {
     if (s.dataEnd == BUFFER_SIZE) s.slideBuffer();
     const size_t piece = std::min(size, size_t(BUFFER_SIZE - s.dataEnd));
@@ -252,9 +255,7 @@ void LzEncoder::skip(const uint8_t* data, size_t size) {
     data += piece;
     size -= piece;
   }
-  // Another coder's bytes get no filters: the planner goes on after them.
   s.settledEnd = s.dataEnd;
-  s.planner.skipTo(s.streamPosOf(s.dataEnd) - s.fileStart);
 }
 
 void LzEncoder::setProgress(Progress progress) { impl_->progress = std::move(progress); }

@@ -2,8 +2,12 @@
 //
 // In the automatic mode each chunk is tried with the context model for real (the model is
 // saved first and restored when LZ wins) and compared with what a fast LZ pass over the
-// chunk alone makes of it, scaled to the thorough levels' gain over that pass. The trial's
-// bytes are kept when the model wins, so it costs one model pass plus the save.
+// chunk alone makes of it, scaled to the thorough levels' gain over that pass. The fast pass
+// sees the chunk through the filters LZ would apply to it: a planner of its own follows the
+// whole file as LZ's does, so audio, images and code whose header lies in an earlier chunk
+// are filtered there too (the model, which sees the raw bytes, would otherwise win chunks
+// that LZ packs smaller through its filter). The trial's bytes are kept when the model wins,
+// so it costs one model pass plus the save.
 //
 // The stream follows the decoder's rules for switching: an LZ block ends with the
 // end-of-block symbol and the new-tables bit before a block header; a context-model block
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pack/filter_planner.h"
 #include "pack/ppm_encoder.h"
 #include "ppm/ppm_block_format.h"
 
@@ -24,10 +29,12 @@ namespace {
 // The LZ estimate: a fast level over the chunk alone.
 const int PROBE_LEVEL = 2;
 // What the thorough levels make of the estimate's bytes, in 1/256. Measured on the
-// benchmark corpus, level 5 over whole files against level 2 per chunk, with the share the
-// estimate's pass kept of the input: text 0.84 (kept 39%), source 0.81 (23%), executables
-// 0.86 (20%), image 0.68 (7%), audio 0.97 (72%). Data that LZ hardly shrinks gains little
-// more at the thorough levels: from 40% kept on, the factor rises towards 1.
+// benchmark corpus, level 5 over whole files against level 2 per chunk (both filtered),
+// with the share the estimate's pass kept of the input: text 0.84 (kept 39%), source 0.82
+// (23%), executables 0.86 (20%), image 0.64 (7%), audio 0.98 (55%). Data that LZ hardly
+// shrinks gains little more at the thorough levels: from 40% kept on, the factor rises
+// towards 1. Filtered audio lies above the curve, where the estimate favours LZ: the model
+// then wins only audio it packs clearly smaller.
 const uint32_t LZ_GAIN_PER_256 = 212;
 const uint32_t POOR_FROM_PER_256 = 102;
 const uint32_t POOR_RISE_PER_256 = 87;
@@ -73,6 +80,8 @@ PackEncoder::PackEncoder(int level, const PpmChoice& ppm) : ppm_(ppm), lz_(level
   model_.reset(new PpmEncoder());
   if (ppm_.use == PpmChoice::AUTO) {
     probe_.reset(new LzEncoder(PROBE_LEVEL));
+    probe_->setFilters(false);
+    probeFilters_.reset(new filterpack::FilterPlanner());
     saved_.reset(new PpmEncoder::Saved());
     valid_ = probe_->isValid();
   }
@@ -80,8 +89,14 @@ PackEncoder::PackEncoder(int level, const PpmChoice& ppm) : ppm_(ppm), lz_(level
 
 PackEncoder::~PackEncoder() = default;
 
+void PackEncoder::setFilters(bool enabled) {
+  lz_.setFilters(enabled);
+  filters_ = enabled;
+}
+
 void PackEncoder::beginFile(bool solid) {
   lz_.beginFile(solid);
+  if (probeFilters_ != nullptr) probeFilters_->beginFile();
   if (model_ != nullptr && !solid) {
     model_->forgetModel();
     lastWasPpm_ = false;
@@ -150,19 +165,36 @@ void PackEncoder::startPpmBlock(const uint8_t* data, size_t size) {
   model_->beginBlock(newModel, ppm_.order, ppm_.memoryMiB, escape);
 }
 
+// The fast LZ pass over the chunk alone, filtered as LZ would filter it. The chunk's end is
+// decided as if the file ended there, as LZ's planner does where a model block follows.
+uint64_t PackEncoder::probeLz(const uint8_t* data, size_t size) {
+  const uint8_t* input = data;
+  if (filters_) {
+    probeInput_.assign(data, data + size);
+    std::vector<filterpack::FilterRange> ranges;
+    probeFilters_->settle(probeInput_.data(), uint32_t(size), true, &ranges);
+    input = probeInput_.data();
+  }
+  uint64_t probeBytes = 0;
+  probe_->beginFile(false);
+  const Sink count = [&probeBytes](const uint8_t*, size_t n) { probeBytes += n; };
+  probe_->write(input, size, count);
+  probe_->finishFile(count);
+  return probeBytes;
+}
+
+// A chunk that is not tried still moves the probe's planner on, past its bytes.
+void PackEncoder::passProbeFilters(const uint8_t* data, size_t size) {
+  if (filters_) probeFilters_->skip(data, uint32_t(size));
+}
+
 bool PackEncoder::tryPpm(const uint8_t* data, size_t size) {
   PpmEncoder::Saved& saved = *saved_;
   model_->save(&saved);
   if (!inPpmBlock_) startPpmBlock(data, size);
   model_->encode(data, size);
   const uint64_t ppmBytes = model_->output().size();
-
-  uint64_t probeBytes = 0;
-  probe_->beginFile(false);
-  const Sink count = [&probeBytes](const uint8_t*, size_t n) { probeBytes += n; };
-  probe_->write(data, size, count);
-  probe_->finishFile(count);
-  if (ppmBytes < estimateLzBytes(probeBytes, size)) return true;
+  if (ppmBytes < estimateLzBytes(probeLz(data, size), size)) return true;
   model_->restore(saved);
   return false;
 }
@@ -176,6 +208,7 @@ void PackEncoder::codeChunk(const uint8_t* data, size_t size, const Sink& sink) 
   } else if (model_->savedBytes() <= size * SAVED_BYTES_PER_TRIED_BYTE) {
     usePpm = tryPpm(data, size);
   } else {
+    passProbeFilters(data, size);
     usePpm = lastWasPpm_;
     if (usePpm) {
       if (!inPpmBlock_) startPpmBlock(data, size);

@@ -13,6 +13,10 @@
 #include "pack/lz_encoder.h"
 #include "pack/ppm_encoder.h"
 
+namespace filterpack {
+class FilterPlanner;
+}
+
 // When the context model is used, with which order and memory.
 struct PpmChoice {
   enum Use { OFF, AUTO, ALWAYS };
@@ -42,7 +46,7 @@ class PackEncoder {
   bool isValid() const { return valid_; }
 
   // Filters for the LZ blocks (on unless turned off before the first file).
-  void setFilters(bool enabled) { lz_.setFilters(enabled); }
+  void setFilters(bool enabled);
 
   void beginFile(bool solid);
   void write(const uint8_t* data, size_t size, const Sink& sink);
@@ -57,6 +61,8 @@ class PackEncoder {
  private:
   void codeChunk(const uint8_t* data, size_t size, const Sink& sink);
   bool tryPpm(const uint8_t* data, size_t size);
+  uint64_t probeLz(const uint8_t* data, size_t size);
+  void passProbeFilters(const uint8_t* data, size_t size);
   void startPpmBlock(const uint8_t* data, size_t size);
   void drainPpm(const Sink& sink);
 
@@ -64,6 +70,9 @@ class PackEncoder {
   bool valid_ = false;
   LzEncoder lz_;
   std::unique_ptr<LzEncoder> probe_;  // AUTO: estimates what LZ makes of a chunk
+  std::unique_ptr<filterpack::FilterPlanner> probeFilters_;  // AUTO: LZ's filters, for probe_
+  std::vector<uint8_t> probeInput_;  // a chunk as probe_ packs it: filtered
+  bool filters_ = true;
   std::unique_ptr<PpmEncoder> model_;
   std::unique_ptr<PpmEncoder::Saved> saved_;  // AUTO: the model before a trial
   std::vector<uint8_t> chunk_;

@@ -132,6 +132,27 @@ TEST(PackEncoder, ModelTakesOverFromLzWithFilterPlanningUnderway) {
   EXPECT_GT(encoder.lzChunks(), 0u);
 }
 
+uint64_t packedSize(int level, const PpmChoice& ppm, const Bytes& data) {
+  PackEncoder encoder(level, ppm);
+  return packFile(&encoder, data, false).size();
+}
+
+// A WAV whose header lies in one chunk and whose samples fill the next: the chooser weighs
+// the model against LZ through the audio filter there too, as LZ packs them. The model beats
+// LZ without the filter on these samples by far, and loses to LZ with it.
+TEST(PackEncoder, ChoosesLzWhereItsAudioFilterWins) {
+  const size_t HEADER_BEFORE_CHUNK_END = 4096;
+  Bytes data(PackEncoder::CHUNK_SIZE - HEADER_BEFORE_CHUNK_END, 0);
+  const Bytes wave = makeMonoWave(makeResonantPcm(120000, 3));
+  data.insert(data.end(), wave.begin(), wave.end());
+  const int best = LzEncoder::MAX_LEVEL;
+  const uint64_t withModel = packedSize(best, defaultPpmChoice(best), data);
+  const uint64_t withoutModel = packedSize(best, PpmChoice(), data);
+  const uint64_t lower = packedSize(3, defaultPpmChoice(3), data);
+  EXPECT_LE(withModel * 1000, withoutModel * 1005);
+  EXPECT_LE(withModel, lower);
+}
+
 TEST(PackEncoder, RefusesWhatAHeaderCannotCarry) {
   EXPECT_FALSE(PackEncoder(5, always(1, 16)).isValid());
   EXPECT_FALSE(PackEncoder(5, always(17, 16)).isValid());

@@ -1,7 +1,10 @@
-// Helpers for the compressor tests: test data of several kinds, packing files through
-// LzEncoder, and unpacking them again through the LZ decoder with an in-memory stream.
+// Helpers for the compressor tests: test data of several kinds and PCM audio in a WAV file,
+// packing files through LzEncoder, and unpacking them again through the LZ decoder with an
+// in-memory stream.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -108,6 +111,57 @@ inline Bytes makeData(DataKind kind, size_t size, uint32_t seed) {
     }
   }
   return {};
+}
+
+// 16-bit mono PCM samples of noise through a resonance, whose loudness swells and fades, as
+// in sound effects: the audio filter's predictor flattens them, a byte delta much less.
+inline Bytes makeResonantPcm(size_t samples, uint32_t seed) {
+  const double POLE_RADIUS = 0.99;  // how long the resonance rings
+  const double POLE_ANGLE = 0.45;   // its pitch, in radians per sample
+  const double NOISE = 20;          // the input noise's standard deviation at full loudness
+  const double QUIETEST = 0.2;      // the loudness envelope's floor
+  const double SWELL = 0.0003;      // radians per sample of the envelope
+  // The sum of four uniform values from -0.5 to 0.5 has a standard deviation of 1/sqrt(3).
+  const double UNIFORM_SUM_TO_NORMAL = std::sqrt(3.0);
+  std::mt19937 random(seed);
+  Bytes out;
+  double x1 = 0, x2 = 0;
+  for (size_t i = 0; i < samples; ++i) {
+    const double loudness = QUIETEST + (1 - QUIETEST) * std::pow(0.5 + 0.5 * std::sin(double(i) * SWELL), 4);
+    double noise = 0;
+    for (int k = 0; k < 4; ++k) noise += double(random()) / double(std::mt19937::max()) - 0.5;
+    noise *= UNIFORM_SUM_TO_NORMAL * NOISE * loudness;
+    const double x = 2 * POLE_RADIUS * std::cos(POLE_ANGLE) * x1 - POLE_RADIUS * POLE_RADIUS * x2 + noise;
+    x2 = x1;
+    x1 = x;
+    const int16_t sample = int16_t(std::max(-32768.0, std::min(32767.0, std::round(x))));
+    out.push_back(uint8_t(sample));
+    out.push_back(uint8_t(uint16_t(sample) >> 8));
+  }
+  return out;
+}
+
+inline void appendLe(Bytes* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
+}
+
+// A WAV file of 16-bit mono samples: RIFF header, "fmt " (PCM at 11025 Hz) and "data".
+inline Bytes makeMonoWave(const Bytes& samples) {
+  const uint32_t rate = 11025;
+  Bytes out = {'R', 'I', 'F', 'F'};
+  appendLe(&out, uint32_t(36 + samples.size()), 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  appendLe(&out, 16, 4);        // fmt chunk length
+  appendLe(&out, 1, 2);         // PCM
+  appendLe(&out, 1, 2);         // channels
+  appendLe(&out, rate, 4);      // samples per second
+  appendLe(&out, rate * 2, 4);  // bytes per second
+  appendLe(&out, 2, 2);         // bytes per sample frame
+  appendLe(&out, 16, 2);        // bits per sample
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  appendLe(&out, uint32_t(samples.size()), 4);
+  out.insert(out.end(), samples.begin(), samples.end());
+  return out;
 }
 
 // Packs one file with an encoder, writing the data in pieces of the given sizes (cycled;
